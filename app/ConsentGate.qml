@@ -13,7 +13,11 @@ Item {
     Rectangle {
         anchors.fill: parent
         color: Qt.rgba(0, 0, 0, 0.54)
-        MouseArea { anchors.fill: parent; hoverEnabled: true; onClicked: {} ; onWheel: function(w) { w.accepted = true } }
+        MouseArea {
+            anchors.fill: parent
+            hoverEnabled: true
+            onWheel: function(w) { w.accepted = true }
+        }
     }
 
     Flickable {

@@ -58,6 +58,26 @@ int selfTest() {
     return failures == 0 && count > 0 ? 0 : 1;
 }
 
+// Start-up, then the main window; runs on the event loop.
+QCoro::Task<> boot(QQmlApplicationEngine& engine, int& exitCode) {
+    const StartupResult result = co_await Startup::run(assetFolder() + QStringLiteral("/.env"));
+    if (!result.started) {
+        std::fprintf(stderr, "tavrinapp_ostra: %s\n", qPrintable(result.error));
+        exitCode = 1;
+        QCoreApplication::exit(1);
+        co_return;
+    }
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    ConsentGateHostState::instance().start(result.consentAccepted);
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Tavrin/Main.qml")));
+    if (engine.rootObjects().isEmpty()) {
+        exitCode = 1;
+        QCoreApplication::exit(1);
+        co_return;
+    }
+    co_await Router::instance().build();
+}
+
 }  // namespace
 }  // namespace tavrin
 
@@ -81,26 +101,8 @@ extern "C" TAVRIN_APP_EXPORT int tavrin_app_main(int argc, char** argv) {
     prepareEngine(engine);
     int exitCode = 0;
 
-    auto boot = [&]() -> QCoro::Task<> {
-        const StartupResult result = co_await Startup::run(assetFolder() + QStringLiteral("/.env"));
-        if (!result.started) {
-            std::fprintf(stderr, "tavrinapp_ostra: %s\n", qPrintable(result.error));
-            exitCode = 1;
-            QCoreApplication::exit(1);
-            co_return;
-        }
-        QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
-        ConsentGateHostState::instance().start(result.consentAccepted);
-        engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Tavrin/Main.qml")));
-        if (engine.rootObjects().isEmpty()) {
-            exitCode = 1;
-            QCoreApplication::exit(1);
-            co_return;
-        }
-        co_await Router::instance().build();
-    };
     std::optional<QCoro::Task<>> task;
-    QMetaObject::invokeMethod(&app, [&]() { task.emplace(boot()); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(&app, [&]() { task.emplace(boot(engine, exitCode)); }, Qt::QueuedConnection);
     const int rc = app.exec();
     return exitCode != 0 ? exitCode : rc;
 }

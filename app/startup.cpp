@@ -11,6 +11,7 @@
 #include "services/session_service.h"
 
 #include <QDebug>
+#include <QPointer>
 
 namespace tavrin {
 
@@ -29,7 +30,8 @@ QCoro::Task<> registerTokenQuietly(QString token) {
     }
 }
 
-bool s_refreshSubscribed = false;
+// The client whose refreshes are subscribed (one subscription per client).
+QPointer<PushMessaging> s_subscribed;
 
 }  // namespace
 
@@ -45,8 +47,8 @@ QCoro::Task<> Startup::setupFirebaseMessaging() {
     co_await messaging.requestPermission();
     const auto token = co_await messaging.getToken();
     co_await registerToken(token);
-    if (!s_refreshSubscribed) {
-        s_refreshSubscribed = true;
+    if (s_subscribed != &messaging) {
+        s_subscribed = &messaging;
         QObject::connect(&messaging, &PushMessaging::tokenRefreshed, &messaging,
                          [](const QString& t) { registerTokenQuietly(t); });
         QObject::connect(&messaging, &PushMessaging::foregroundMessage, &messaging, [](const QVariantMap&) {});
