@@ -1,4 +1,5 @@
 import QtQuick
+import Tavrin
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts

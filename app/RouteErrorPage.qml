@@ -1,4 +1,5 @@
 import QtQuick
+import Tavrin
 import QtQuick.Controls
 
 // The router's page for a location that matches no route.

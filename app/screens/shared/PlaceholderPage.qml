@@ -1,4 +1,5 @@
 import QtQuick
+import Tavrin
 import QtQuick.Controls
 
 // A plain page with the screen's title, for a route whose screen is not part of the app yet.
