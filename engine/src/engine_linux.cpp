@@ -128,7 +128,7 @@ TAVRIN_ENGINE_API int tavrin_app_send_message(const char* channel, const uint8_t
         TAVRIN_JOURNAL("message %s: no handler", channel);
         return -1;
     }
-    TAVRIN_JOURNAL("message %s: answered %zu bytes", channel, answer.bytes.size());
+    TAVRIN_JOURNAL("message %s: answered %llu bytes", channel, (unsigned long long)answer.bytes.size());
     handOver(answer, reply, replySize);
     return 0;
 }
