@@ -97,14 +97,11 @@ Item {
                         verticalAlignment: Text.AlignVCenter
                     }
                 }
-                Button {
+                TavFilledButton {
                     objectName: "consentAccept"
                     Layout.fillWidth: true
                     text: "Accepter et continuer"
                     enabled: ConsentGateHostState.canAccept
-                    highlighted: true
-                    Material.background: enabled ? AppTheme.primary : undefined
-                    Material.foreground: "white"
                     onClicked: ConsentGateHostState.accept()
                 }
             }

@@ -12,16 +12,22 @@ ApplicationWindow {
     height: 720
     visible: true
     title: "TavrinApp"
-    color: AppTheme.pageBackground
+    color: AppTheme.background
 
     Material.theme: Material.Light
     Material.primary: AppTheme.primary
     Material.accent: AppTheme.secondary
 
-    TavrinApp {
-        id: routed
+    ConnectivityOverlay {
+        objectName: "connectivityOverlay"
         anchors.fill: parent
+        TavrinApp {
+            id: routed
+            anchors.fill: parent
+        }
     }
+
+    NoticeHostView { anchors.fill: parent }
 
     ConsentGate { anchors.fill: parent }
 }

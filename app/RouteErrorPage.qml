@@ -7,7 +7,7 @@ Page {
     property string routeTitle
     property string routePath
     objectName: "routeErrorPage"
-    background: Rectangle { color: AppTheme.pageBackground }
+    background: Rectangle { color: AppTheme.background }
     Column {
         anchors.centerIn: parent
         spacing: 12

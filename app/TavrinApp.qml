@@ -9,7 +9,7 @@ Item {
     id: app
     anchors.fill: parent
 
-    Rectangle { anchors.fill: parent; color: AppTheme.pageBackground }
+    Rectangle { anchors.fill: parent; color: AppTheme.background }
 
     BusyIndicator {
         objectName: "routerProgress"

@@ -24,15 +24,20 @@ QStringList& qmlWarnings() {
 void captureQmlWarnings() { s_previous = qInstallMessageHandler(handler); }
 
 void prepareViewEngine(QQmlEngine& engine) {
-    QQuickStyle::setStyle(QStringLiteral("Material"));
+    static bool styled = false;
+    if (!styled) {
+        styled = true;
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+    }
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
 }
 
 QQuickItem* findItem(QObject* root, const QString& objectName) {
     if (!root) return nullptr;
     if (root->objectName() == objectName) return qobject_cast<QQuickItem*>(root);
+    if (auto* found = root->findChild<QQuickItem*>(objectName)) return found;
     if (auto* w = qobject_cast<QQuickWindow*>(root)) return findItem(w->contentItem(), objectName);
-    return root->findChild<QQuickItem*>(objectName);
+    return nullptr;
 }
 
 void clickItem(QQuickItem* item) {

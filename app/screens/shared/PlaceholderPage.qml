@@ -8,7 +8,7 @@ Page {
     property string routePath
     objectName: "placeholderPage"
     title: routeTitle
-    background: Rectangle { color: AppTheme.pageBackground }
+    background: Rectangle { color: AppTheme.background }
     header: ToolBar {
         background: Rectangle { color: AppTheme.primary }
         Label {
