@@ -17,15 +17,12 @@ InterfaceInfo iface(const char* name, LinkType type, bool up, bool running, bool
 }
 const InterfaceInfo lo = iface("lo", LinkType::Other, true, true, true);
 
-void settle() {
-    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
-}
 }  // namespace
 
 class TestLinkMonitor : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void cleanup() { settle(); }
+    void cleanup() { test::settle(); }
 
     // What counts as a link where the platform reports nothing: up, running, not the loopback.
     void interfacesToLinks_data() {
@@ -71,12 +68,12 @@ private Q_SLOTS:
         QSignalSpy spy(monitor.get(), &LinkMonitor::linksChanged);
         monitor->start();
         monitor->start();  // a second start polls no more often
-        settle();
+        test::settle();
         QCOMPARE(spy.count(), 0);
 
         auto step = [&] {
             Clock::instance().advance(2000ms);
-            settle();
+            test::settle();
         };
         step();
         QCOMPARE(spy.count(), 0);  // unchanged

@@ -1,11 +1,18 @@
 #pragma once
 // QCoro 0.8's waitFor never returns when the task throws (its inner coroutine swallows the exception and
 // the nested loop is never left). This runs a task to its end and rethrows what it threw.
+#include <QCoreApplication>
 #include <exception>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
 namespace tavrin::test {
+
+// Resumptions after a signal are queued (clock -> store -> race -> caller): let a chain of them run.
+// Also call it between two fake-clock scopes, so sleepers of the first end before the second starts.
+inline void settle() {
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+}
 
 template <typename T>
 T wait(QCoro::Task<T> task) {

@@ -19,9 +19,6 @@ UserSession account(const QString& user, const QString& school, const QString& n
 
 QString entryOf(const QList<UserSession>& list) { return AccountStorageService::encodeAccounts(list); }
 
-void settle() {
-    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
-}
 }  // namespace
 
 class TestAccountStorage : public QObject {
@@ -37,7 +34,7 @@ private Q_SLOTS:
         SecureStorageService::instance().setStoreForTesting(m_store);
     }
     void cleanup() {
-        settle();
+        test::settle();
         SecureStorageService::instance().setStoreForTesting(nullptr);
     }
 
@@ -138,13 +135,13 @@ private Q_SLOTS:
             finished = true;
         };
         auto task = run();
-        settle();
+        test::settle();
         Clock::instance().advance(5000ms);
-        settle();
+        test::settle();
         QVERIFY(finished);
         QVERIFY(threw);
         Clock::instance().advance(5000ms);  // the late read ends and changes nothing
-        settle();
+        test::settle();
         QCOMPARE(m_store->writeCount, 0);
         QCOMPARE(stored(), before);
     }

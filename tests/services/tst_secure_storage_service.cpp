@@ -8,12 +8,6 @@
 using namespace tavrin;
 using namespace std::chrono_literals;
 
-namespace {
-// Queued resumptions chain (clock -> read -> race -> caller): let them all run.
-void settle() {
-    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
-}
-}  // namespace
 
 class TestSecureStorageService : public QObject {
     Q_OBJECT
@@ -27,7 +21,7 @@ private Q_SLOTS:
         svc().setStoreForTesting(m_store);
     }
     void cleanup() {
-        settle();  // sleepers left by a fake clock scope end before the next scope starts
+        test::settle();  // sleepers left by a fake clock scope end before the next scope starts
         svc().setStoreForTesting(nullptr);
     }
 
@@ -72,13 +66,13 @@ private Q_SLOTS:
         std::optional<SecureReadResult> result;
         auto run = [&]() -> QCoro::Task<> { result = co_await svc().readChecked(QStringLiteral("k")); };
         auto task = run();
-        settle();
+        test::settle();
         QVERIFY(!result);
         Clock::instance().advance(std::chrono::milliseconds(std::min(delayMs, 5000) - 1));
-        settle();
+        test::settle();
         QVERIFY(!result);  // neither answer nor time-out yet
         Clock::instance().advance(1ms);
-        settle();
+        test::settle();
         QVERIFY(result.has_value());
         if (answered) {
             QCOMPARE(result->status, SecureReadResult::Status::Found);
@@ -87,7 +81,7 @@ private Q_SLOTS:
             QCOMPARE(result->status, SecureReadResult::Status::Failed);
             // The late answer changes nothing.
             Clock::instance().advance(std::chrono::milliseconds(delayMs));
-            settle();
+            test::settle();
             QCOMPARE(result->status, SecureReadResult::Status::Failed);
         }
         QVERIFY(task.isReady());
@@ -101,11 +95,11 @@ private Q_SLOTS:
         auto run = [&]() -> QCoro::Task<> { result = co_await svc().read(QStringLiteral("k")); };
         auto task = run();
         Clock::instance().advance(5000ms);
-        settle();
+        test::settle();
         QVERIFY(result.has_value());
         QCOMPARE(*result, std::nullopt);
         Clock::instance().advance(6000ms);  // let the late read end
-        settle();
+        test::settle();
     }
 };
 
