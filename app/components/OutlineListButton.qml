@@ -1,0 +1,8 @@
+import QtQuick
+
+// A full-width outlined choice with its label at the left; disabled while `enabled` is false.
+TavOutlinedButton {
+    width: parent ? parent.width : implicitWidth
+    textAlignment: Text.AlignLeft
+    font.weight: Font.Medium
+}
