@@ -354,6 +354,7 @@ struct DevBackend::Impl {
         server = std::make_unique<httplib::Server>();
         server->new_task_queue = [&counter] { return new CountingQueue(32, counter); };
         server->set_tcp_nodelay(true);
+        server->set_keep_alive_max_count(1000000);
         auto handler = [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); };
         server->Get(".*", handler);
         server->Post(".*", handler);
