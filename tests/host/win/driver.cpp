@@ -591,9 +591,17 @@ void scenarioTheme() {
         SendMessageW(window, WM_DWMCOLORIZATIONCOLORCHANGED, 0, 0);
         calls = dwmCalls(folder, window);
         check(calls.size() == 2 && calls[1] == "attribute=20 value=0 size=4", "switch to 1: the title bar did not turn light");
+        const DWORD other = 2;  // any value but 0 is light
+        setUserDword(kPersonalizeKey, L"AppsUseLightTheme", &dark);
+        SendMessageW(window, WM_DWMCOLORIZATIONCOLORCHANGED, 0, 0);
+        setUserDword(kPersonalizeKey, L"AppsUseLightTheme", &other);
+        SendMessageW(window, WM_DWMCOLORIZATIONCOLORCHANGED, 0, 0);
+        calls = dwmCalls(folder, window);
+        check(calls.size() == 4 && calls[2] == "attribute=20 value=1 size=4" && calls[3] == "attribute=20 value=0 size=4",
+              "value 2: the title bar did not turn light");
         setUserDword(kPersonalizeKey, L"AppsUseLightTheme", nullptr);
         SendMessageW(window, WM_DWMCOLORIZATIONCOLORCHANGED, 0, 0);
-        check(dwmCalls(folder, window).size() == 2, "value removed: the title bar was changed");
+        check(dwmCalls(folder, window).size() == 4, "value removed: the title bar was changed");
         check(closeAndWait(run, window) == 0, "theme: closing did not exit with 0");
     }
     {
