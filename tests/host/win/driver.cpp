@@ -2,13 +2,14 @@
 // journal, what the code library of ours received, the recording stand-in of the window manager's library,
 // its resources and the heartbeat file of the cloud-service core.
 //
-//   host_driver <scenario> <build folder of the host>      scenarios: dpi startup cmdline exitcodes
-//                                                          routing theme resources
+//   host_driver <scenario> <build folder of the host>      scenarios: window dpi startup cmdline
+//                                                          exitcodes routing theme resources
 // Prints one line per failed check; exits with 1 when any failed.
 #include "cloud_core.h"
 #include "heartbeat_store.h"
 #include "message_codec.h"
 #include "utils.h"
+#include "win32_window.h"
 
 #include <windows.h>
 // windows.h first
@@ -683,6 +684,70 @@ void scenarioResources() {
     FreeLibrary(module);
 }
 
+class ProbeWindow : public Win32Window {
+public:
+    int created = 0;
+    int closing = 0;
+
+protected:
+    bool OnWindowCreated() override {
+        ++created;
+        return true;
+    }
+    void OnWindowClosing() override { ++closing; }
+};
+
+bool classRegistered() {
+    WNDCLASSEXW info{};
+    info.cbSize = sizeof info;
+    return GetClassInfoExW(GetModuleHandleW(nullptr), kWindowClass, &info) != 0;
+}
+
+// The window base class in this process: one window per object, the class registered while objects live.
+void scenarioWindow() {
+    check(!classRegistered(), "the class is registered before any window");
+    auto a = new ProbeWindow;
+    auto b = new ProbeWindow;
+    check(Win32Window::open_window_count == 2, "open_window_count %d", Win32Window::open_window_count);
+    check(a->OpenWindow(L"a", {10, 10}, {300, 200}) && a->created == 1, "OpenWindow");
+    const HWND first = a->Handle();
+    check(classRegistered() && first && !IsWindowVisible(first), "the window is not created hidden");
+    LONG style = GetWindowLongW(first, GWL_STYLE);
+    check((style & WS_OVERLAPPEDWINDOW) == WS_OVERLAPPEDWINDOW, "not an overlapped window");
+
+    check(a->OpenWindow(L"a", {10, 10}, {300, 200}) && !IsWindow(first) && a->closing >= 1,
+          "opening again did not tear the first window down");
+    check(!a->Reveal() && IsWindowVisible(a->Handle()) && a->Reveal(), "Reveal's answer");
+
+    // A child window elsewhere, as the engine's view is before it is attached.
+    HWND parking = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND content = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, parking, nullptr, nullptr,
+                                   nullptr);
+    a->AttachContentView(content);
+    RECT client = a->ClientRect(), view{};
+    GetClientRect(content, &view);
+    check(GetParent(content) == a->Handle() && view.right == client.right && view.bottom == client.bottom,
+          "the content view is not reparented and sized to the client area");
+    check(GetFocus() == content, "the content view has not the keyboard focus");
+    SetFocus(a->Handle());
+    SendMessageW(a->Handle(), WM_ACTIVATE, WA_ACTIVE, 0);
+    check(GetFocus() == content, "activation did not give the content view the focus");
+
+    delete a;
+    DestroyWindow(parking);
+    check(Win32Window::open_window_count == 1 && classRegistered(), "the class went while an object lives");
+    check(!b->Handle(), "a window object without a window has a handle");
+    b->SetQuitWhenClosed(true);
+    check(b->OpenWindow(L"b", {10, 10}, {300, 200}), "OpenWindow b");
+    DestroyWindow(b->Handle());
+    MSG m;
+    check(PeekMessageW(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) && m.wParam == 0,
+          "destroying a quit-when-closed window did not post the quit message");
+    check(!b->Handle() && b->closing >= 1, "the destroyed window was not forgotten and torn down");
+    delete b;
+    check(Win32Window::open_window_count == 0 && !classRegistered(), "the class outlived the last window object");
+}
+
 // A path of the build machine (/work/...) as this side sees it.
 std::wstring fromHostPath(const wchar_t* path) {
     std::wstring p = path;
@@ -709,7 +774,7 @@ int wmain(int argc, wchar_t** argv) {
     g_runs = build + L"\\wine-runs";
     SHCreateDirectoryExW(nullptr, g_runs.c_str(), nullptr);
     const std::map<std::wstring, std::function<void()>> scenarios = {
-        {L"dpi", scenarioDpi},           {L"startup", scenarioStartup}, {L"cmdline", scenarioCommandLine},
+        {L"window", scenarioWindow},     {L"dpi", scenarioDpi},           {L"startup", scenarioStartup}, {L"cmdline", scenarioCommandLine},
         {L"exitcodes", scenarioExitCodes}, {L"routing", scenarioRouting}, {L"theme", scenarioTheme},
         {L"resources", scenarioResources},
     };
