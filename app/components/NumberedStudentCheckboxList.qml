@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Tavrin
 
 // Students as cards with a check box, a name and a small numbered disc. A box is ticked when the row's
 // id (under `idKey`) is in `selectedIds`; toggling gives `changed(row, ticked)` and the caller rebuilds
