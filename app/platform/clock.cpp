@@ -64,7 +64,8 @@ QCoro::Task<> Clock::sleep(std::chrono::milliseconds d) {
     }
     const qint64 deadline = m_fakeMs + d.count();
     if (m_fakeMs >= deadline) co_return;
-    co_await FakeSleep{deadline};
+    FakeSleep sleeper{deadline};
+    co_await sleeper;
 }
 
 void Clock::setFake(const QDateTime& start) {
