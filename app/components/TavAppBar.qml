@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Tavrin
 
 // The title bar of nearly every screen: dark blue, title on the left, then the caller's actions and the
 // initials of the signed-in user. Its height is 56 plus the tab bar's when `bottom` is given.
