@@ -18,6 +18,8 @@ mkdir -p "$WINEPREFIX"
 xvfb-run -a -s "-screen 0 3000x2000x24" bash -c '
   wineserver -p
   status=0
+  # Prefix set-up (once) and wine services start here, away from the test programs output pipes.
+  ctest --test-dir "$1" -R "^host/wine_prefix$" --output-on-failure >/dev/null || status=1
   ctest --test-dir "$1" --output-on-failure || status=1
   wineserver -k || true
   exit $status' _ "$BUILD"
