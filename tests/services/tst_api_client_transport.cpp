@@ -129,11 +129,16 @@ private Q_SLOTS:
         QCOMPARE(server().connectionCount(), 1);
     }
 
-    void emptyAddressIsATransportFailure() {
-        BackendClient::instance().initialize(QString(), QString());
-        // An empty address is still an address: the request fails as a transport failure, never silently.
-        const auto e = failure<TransportError>(BackendClient::instance().rpc("p"));
-        QVERIFY(e);
+    // A backend client without an http(s) address cannot be initialised (start-up then publishes no session).
+    void addressMustBeHttp_data() {
+        QTest::addColumn<QString>("url");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("no scheme") << QStringLiteral("backend.example");
+        QTest::newRow("file") << QStringLiteral("file:///etc");
+    }
+    void addressMustBeHttp() {
+        QFETCH(QString, url);
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, BackendClient::instance().initialize(url, QStringLiteral("k")));
     }
 
     void selectSingle_data() {
