@@ -1,0 +1,260 @@
+#include "platform/backend_client.h"
+
+#include "platform/clock.h"
+
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <qcoro/qcoronetworkreply.h>
+#if QT_CONFIG(ssl)
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <stdexcept>
+#endif
+
+namespace tavrin {
+
+// ---- errors ----
+
+BackendClientError::BackendClientError(Kind kind, QString code, QString message, int status)
+    : m_kind(kind), m_code(std::move(code)), m_message(std::move(message)), m_status(status) {
+    m_what = toString().toStdString();
+}
+
+QString BackendClientError::toString() const {
+    if (m_kind == Kind::Transport) return QStringLiteral("TransportError: ") + m_message;
+    if (m_code.isEmpty()) return QStringLiteral("BackendError: ") + m_message;
+    return QStringLiteral("BackendError(") + m_code + QStringLiteral("): ") + m_message;
+}
+
+namespace {
+
+const QString kNoReply = QStringLiteral("Pas de réponse du serveur.");
+const QString kTimedOut = QStringLiteral("Le serveur n'a pas répondu à temps.");
+const QString kInterrupted = QStringLiteral("Réponse du serveur interrompue.");
+const QString kUnreadable = QStringLiteral("Réponse illisible du serveur.");
+const QString kNotInitialized = QStringLiteral("Client du serveur non initialisé.");
+
+struct ReplyDeleter {
+    void operator()(QNetworkReply* r) const {
+        if (r) r->deleteLater();
+    }
+};
+using ReplyPtr = std::unique_ptr<QNetworkReply, ReplyDeleter>;
+
+// What came back from one exchange, before it is read as the backend's JSON.
+struct RawReply {
+    bool timedOut = false;
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    int status = 0;
+    QByteArray body;
+    HttpHeaders headers;
+};
+
+// The total time limit of one exchange, raced with its reply on the app clock: when it runs out first, the
+// reply is aborted (and so ends at once, leaving nothing behind). Both the timer and the clock connection
+// belong to the reply and go with it.
+void armDeadline(QNetworkReply* reply, std::chrono::milliseconds limit, const std::shared_ptr<bool>& timedOut) {
+    auto expire = [reply, timedOut] {
+        if (reply->isRunning()) {
+            *timedOut = true;
+            reply->abort();
+        }
+    };
+    Clock& clock = Clock::instance();
+    if (clock.isFake()) {
+        const qint64 deadline = clock.nowMs() + limit.count();
+        QObject::connect(&clock, &Clock::advanced, reply, [expire, deadline] {
+            if (Clock::instance().nowMs() >= deadline) expire();
+        });
+    } else {
+        auto* timer = new QTimer(reply);
+        timer->setSingleShot(true);
+        timer->setTimerType(Qt::PreciseTimer);
+        QObject::connect(timer, &QTimer::timeout, reply, expire);
+        timer->start(limit);
+    }
+}
+
+void prepare(QNetworkRequest& request) {
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+#if QT_CONFIG(ssl)
+    QSslConfiguration ssl = request.sslConfiguration();
+    ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    request.setSslConfiguration(ssl);
+#endif
+}
+
+QCoro::Task<RawReply> exchange(QNetworkAccessManager& network, QNetworkRequest request, QByteArray method,
+                               QByteArray body, std::chrono::milliseconds limit) {
+    prepare(request);
+    ReplyPtr reply(method == "GET" && body.isEmpty() ? network.get(request)
+                                                     : network.sendCustomRequest(request, method, body));
+    auto timedOut = std::make_shared<bool>(false);
+    armDeadline(reply.get(), limit, timedOut);
+    QNetworkReply* raw = reply.get();
+    co_await raw;
+
+    RawReply out;
+    out.timedOut = *timedOut;
+    out.error = reply->error();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    out.status = status.isValid() ? status.toInt() : 0;
+    out.body = reply->readAll();
+    for (const auto& pair : reply->rawHeaderPairs()) out.headers.append(pair);
+    co_return out;
+}
+
+// Errors of the connection itself (refused, closed, host not found, time-out, TLS...), as opposed to an HTTP
+// error status.
+bool isConnectionError(QNetworkReply::NetworkError e) { return e >= 1 && e < 200; }
+
+void throwIfNoReply(const RawReply& r) {
+    if (r.timedOut) throw TransportError(kTimedOut);
+    if (r.status == 0) throw TransportError(kNoReply);
+    if (isConnectionError(r.error)) throw TransportError(kInterrupted, r.status);
+}
+
+std::optional<Json> parseJson(const QByteArray& body) {
+    if (body.trimmed().isEmpty()) return Json(nullptr);
+    Json parsed = Json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
+    if (parsed.is_discarded()) return std::nullopt;
+    return parsed;
+}
+
+QString jsonText(const Json& v) {
+    if (v.is_string()) return toQString(v.get<std::string>());
+    if (v.is_null()) return QString();
+    return dumpCompact(v);
+}
+
+// One classification of what the backend answered: the decoded JSON of a 2xx reply; a BackendError for an
+// error status with a JSON object holding a text "message"; a TransportError for everything else.
+Json readBackendReply(const RawReply& r) {
+    throwIfNoReply(r);
+    const std::optional<Json> parsed = parseJson(r.body);
+    if (r.status >= 200 && r.status < 300) {
+        if (!parsed) throw TransportError(kUnreadable, r.status);
+        return *parsed;
+    }
+    if (parsed && parsed->is_object()) {
+        const auto message = parsed->find("message");
+        if (message != parsed->end() && message->is_string()) {
+            const auto code = parsed->find("code");
+            const auto details = parsed->find("details");
+            const auto hint = parsed->find("hint");
+            throw BackendError(code != parsed->end() ? jsonText(*code) : QString(), toQString(message->get<std::string>()),
+                               r.status, details != parsed->end() ? *details : Json(nullptr),
+                               hint != parsed->end() ? *hint : Json(nullptr));
+        }
+    }
+    throw TransportError(QStringLiteral("Réponse inattendue du serveur (HTTP %1).").arg(r.status), r.status);
+}
+
+QByteArray jsonBytes(const Json& j) {
+    return QByteArray::fromStdString(j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+}  // namespace
+
+// ---- client ----
+
+BackendClient& BackendClient::instance() {
+    static BackendClient* client = new BackendClient();
+    return *client;
+}
+
+void BackendClient::initialize(const QString& url, const QString& anonKey) {
+    QString base = url.trimmed();
+    while (base.endsWith(QLatin1Char('/'))) base.chop(1);
+    const QUrl parsed(base, QUrl::StrictMode);
+    if (!parsed.isValid() || parsed.host().isEmpty() ||
+        (parsed.scheme() != QLatin1String("https") && parsed.scheme() != QLatin1String("http")))
+        throw std::invalid_argument("the backend address is not an http(s) address");
+    m_url = base;
+    m_anonKey = anonKey;
+    m_initialized = true;
+}
+
+QNetworkAccessManager& BackendClient::network() {
+    if (!m_network) m_network = std::make_unique<QNetworkAccessManager>();
+    return *m_network;
+}
+
+QUrl BackendClient::endpoint(const QString& path) const {
+    if (!m_initialized) throw TransportError(kNotInitialized);
+    return QUrl(m_url + path);
+}
+
+HttpHeaders BackendClient::keyHeaders() const {
+    const QByteArray key = m_anonKey.toUtf8();
+    return {{"apikey", key}, {"Authorization", "Bearer " + key}, {"Content-Type", "application/json"}};
+}
+
+HttpHeaders BackendClient::defaultJsonHeaders() { return {{"Content-Type", "application/json; charset=utf-8"}}; }
+
+QCoro::Task<Json> BackendClient::restCall(QByteArray method, QUrl url, Json body, std::chrono::milliseconds timeout) {
+    QNetworkRequest request(url);
+    for (const auto& [name, value] : keyHeaders()) request.setRawHeader(name, value);
+    QByteArray bytes = body.is_discarded() ? QByteArray() : jsonBytes(body);
+    auto task = exchange(network(), request, method, bytes, timeout);
+    const RawReply reply = co_await std::move(task);
+    co_return readBackendReply(reply);
+}
+
+QCoro::Task<Json> BackendClient::rpc(QString name, Json params, std::chrono::milliseconds timeout) {
+    const QUrl url = endpoint(QStringLiteral("/rest/v1/rpc/") + QString::fromLatin1(QUrl::toPercentEncoding(name)));
+    if (params.is_null()) params = Json::object();
+    auto task = restCall("POST", url, std::move(params), timeout);
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<std::optional<Json>> BackendClient::selectSingle(QString table, QString columns, QString column,
+                                                             QString value) {
+    QUrl url = endpoint(QStringLiteral("/rest/v1/") + QString::fromLatin1(QUrl::toPercentEncoding(table)));
+    const QByteArray query = "select=" + QUrl::toPercentEncoding(columns, ",") + "&" + QUrl::toPercentEncoding(column) +
+                             "=eq." + QUrl::toPercentEncoding(value) + "&limit=1";
+    url.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
+    auto task = restCall("GET", url, Json(Json::value_t::discarded), kDefaultTimeout);
+    const Json rows = co_await std::move(task);
+    if (!rows.is_array() || rows.size() > 1) throw TransportError(kUnreadable, 200);
+    if (rows.empty()) co_return std::nullopt;
+    if (!rows.front().is_object()) throw TransportError(kUnreadable, 200);
+    co_return rows.front();
+}
+
+QCoro::Task<> BackendClient::signOut() {
+    const QUrl url = endpoint(QStringLiteral("/auth/v1/logout"));
+    auto task = restCall("POST", url, Json(Json::value_t::discarded), kDefaultTimeout);
+    co_await std::move(task);
+}
+
+QCoro::Task<HttpResult> BackendClient::postJson(QString path, Json body, HttpHeaders headers) {
+    HttpRequest request;
+    request.method = "POST";
+    request.url = endpoint(path);
+    request.headers = std::move(headers);
+    request.body = jsonBytes(body);
+    auto task = send(std::move(request));
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<HttpResult> BackendClient::send(HttpRequest request, std::chrono::milliseconds timeout) {
+    QNetworkRequest req(request.url);
+    for (const auto& [name, value] : request.headers) req.setRawHeader(name, value);
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                     request.followRedirects ? QNetworkRequest::NoLessSafeRedirectPolicy
+                                             : QNetworkRequest::ManualRedirectPolicy);
+    auto task = exchange(network(), req, request.method, request.body, timeout);
+    const RawReply reply = co_await std::move(task);
+    throwIfNoReply(reply);
+    HttpResult result;
+    result.status = reply.status;
+    result.body = reply.body;
+    result.headers = reply.headers;
+    co_return result;
+}
+
+}  // namespace tavrin

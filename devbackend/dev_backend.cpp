@@ -1,0 +1,464 @@
+#include "dev_backend.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <condition_variable>
+#include <limits>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace tavrin::dev {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The server's pool of worker threads; each accepted TCP connection is one task, so counting the tasks
+// counts the connections.
+class CountingQueue : public httplib::TaskQueue {
+public:
+    CountingQueue(size_t threads, std::atomic<int>& counter) : m_pool(threads), m_counter(counter) {}
+    void enqueue(std::function<void()> fn) override {
+        ++m_counter;
+        m_pool.enqueue(std::move(fn));
+    }
+    void shutdown() override { m_pool.shutdown(); }
+
+private:
+    httplib::ThreadPool m_pool;
+    std::atomic<int>& m_counter;
+};
+
+std::string jsonText(const DevJson& v) {
+    if (v.is_string()) return v.get<std::string>();
+    if (v.is_null()) return "";
+    return v.dump();
+}
+
+void replaceAll(std::string& s, const std::string& from, const std::string& to) {
+    for (size_t pos = s.find(from); pos != std::string::npos; pos = s.find(from, pos + to.size())) {
+        s.replace(pos, from.size(), to);
+    }
+}
+
+// Fills "{{base_url}}" and "{{param.NAME}}" in every text of a reply.
+void fillTemplates(DevJson& v, const std::string& baseUrl, const DevJson& params) {
+    if (v.is_string()) {
+        std::string s = v.get<std::string>();
+        if (s.find("{{") == std::string::npos) return;
+        replaceAll(s, "{{base_url}}", baseUrl);
+        size_t pos;
+        while ((pos = s.find("{{param.")) != std::string::npos) {
+            const size_t end = s.find("}}", pos);
+            if (end == std::string::npos) break;
+            const std::string name = s.substr(pos + 8, end - pos - 8);
+            std::string value;
+            if (params.is_object() && params.contains(name)) value = jsonText(params[name]);
+            s.replace(pos, end + 2 - pos, value);
+        }
+        v = s;
+    } else if (v.is_structured()) {
+        for (auto& child : v) fillTemplates(child, baseUrl, params);
+    }
+}
+
+bool matches(const DevJson& match, const DevJson& params) {
+    if (!match.is_object()) return true;
+    for (const auto& [key, value] : match.items()) {
+        if (!params.is_object() || !params.contains(key) || params[key] != value) return false;
+    }
+    return true;
+}
+
+// The reply of an entry for these parameters; nothing when the entry has none for them.
+std::optional<DevJson> chooseReply(const DevJson& entry, const DevJson& params) {
+    if (!entry.is_object()) return std::nullopt;
+    if (!entry.contains("replies") && !entry.contains("default")) return entry;
+    if (entry.contains("replies") && entry["replies"].is_array()) {
+        for (const DevJson& reply : entry["replies"]) {
+            if (matches(reply.value("match", DevJson::object()), params)) return reply;
+        }
+    }
+    if (entry.contains("default")) return entry["default"];
+    return std::nullopt;
+}
+
+DevJson errorBody(const std::string& code, const std::string& message) {
+    return DevJson{{"code", code}, {"message", message}, {"details", nullptr}, {"hint", nullptr}};
+}
+
+}  // namespace
+
+// ---- recorded requests ----
+
+std::string RecordedRequest::procedure() const {
+    static const std::string prefix = "/rest/v1/rpc/";
+    if (method != "POST" || path.rfind(prefix, 0) != 0) return "";
+    return path.substr(prefix.size());
+}
+
+std::string RecordedRequest::header(const std::string& name) const {
+    for (const auto& [key, value] : headers) {
+        if (key.size() == name.size() &&
+            std::equal(key.begin(), key.end(), name.begin(), [](char a, char b) { return std::tolower(a) == std::tolower(b); })) {
+            return value;
+        }
+    }
+    return "";
+}
+
+DevJson RecordedRequest::json() const {
+    if (body.empty()) return nullptr;
+    DevJson parsed = DevJson::parse(body, nullptr, false);
+    return parsed.is_discarded() ? DevJson(nullptr) : parsed;
+}
+
+// ---- server ----
+
+struct DevBackend::Impl {
+    DevBackend* owner = nullptr;
+    std::unique_ptr<httplib::Server> server;
+    std::thread thread;
+    std::string host = "127.0.0.1";
+    Clock::time_point started = Clock::now();
+
+    mutable std::mutex mutex;  // guards everything below
+    DevJson scenario = DevJson::object();
+    std::vector<RecordedRequest> requests;
+    std::map<std::string, StoredFile> files;
+    bool stopping = false;
+    std::condition_variable wake;
+
+    void loadFiles() {
+        files.clear();
+        if (!scenario.contains("storage") || !scenario["storage"].is_object()) return;
+        const DevJson& storage = scenario["storage"];
+        if (!storage.contains("files") || !storage["files"].is_object()) return;
+        for (const auto& [path, file] : storage["files"].items()) {
+            files[path] = StoredFile{file.value("content_type", "application/octet-stream"), file.value("text", "")};
+        }
+    }
+
+    // Waits `ms` (or, with a negative value, until the server stops); false when the server is stopping.
+    bool wait(int64_t ms) {
+        std::unique_lock lock(mutex);
+        if (ms < 0) {
+            wake.wait(lock, [this] { return stopping; });
+            return false;
+        }
+        return !wake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping; });
+    }
+
+    void record(const httplib::Request& req) {
+        RecordedRequest r;
+        r.method = req.method;
+        const size_t q = req.target.find('?');
+        r.path = req.path;
+        r.query = q == std::string::npos ? "" : req.target.substr(q + 1);
+        for (const auto& [k, v] : req.headers) {
+            if (k == "REMOTE_ADDR" || k == "REMOTE_PORT" || k == "LOCAL_ADDR" || k == "LOCAL_PORT") continue;
+            r.headers.emplace(k, v);
+        }
+        r.body = req.body;
+        r.atMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
+        r.remotePort = req.remote_port;
+        std::lock_guard lock(mutex);
+        requests.push_back(std::move(r));
+    }
+
+    void send(httplib::Response& res, std::optional<DevJson> reply, const DevJson& params, int defaultStatus,
+              const std::string& missing) {
+        if (!reply) {
+            res.status = 404;
+            res.set_content(errorBody("PGRST202", "no reply in the scenario for " + missing).dump(), "application/json");
+            return;
+        }
+        fillTemplates(*reply, owner->baseUrl(), params);
+        if (reply->value("never", false)) {
+            wait(-1);
+            res.status = 503;
+            return;
+        }
+        const int64_t delay = reply->value("delay_ms", int64_t{0});
+        if (delay > 0 && !wait(delay)) {
+            res.status = 503;
+            return;
+        }
+        if (reply->contains("headers") && (*reply)["headers"].is_object()) {
+            for (const auto& [k, v] : (*reply)["headers"].items()) res.set_header(k, jsonText(v));
+        }
+        if (reply->contains("raw")) {
+            res.status = reply->value("status", 200);
+            res.set_content(jsonText((*reply)["raw"]), reply->value("content_type", "text/plain"));
+        } else if (reply->contains("error")) {
+            res.status = reply->value("status", 400);
+            res.set_content((*reply)["error"].dump(), "application/json");
+        } else {
+            res.status = reply->value("status", defaultStatus);
+            if (res.status == 204) return;
+            res.set_content(reply->value("body", DevJson(nullptr)).dump(), "application/json; charset=utf-8");
+        }
+    }
+
+    DevJson section(const char* name) {
+        std::lock_guard lock(mutex);
+        return scenario.contains(name) && scenario[name].is_object() ? scenario[name] : DevJson::object();
+    }
+
+    static DevJson bodyParams(const httplib::Request& req) {
+        if (req.body.empty()) return DevJson::object();
+        DevJson parsed = DevJson::parse(req.body, nullptr, false);
+        return parsed.is_discarded() ? DevJson(nullptr) : parsed;
+    }
+
+    void handle(const httplib::Request& req, httplib::Response& res) {
+        record(req);
+        const std::string& path = req.path;
+        auto after = [&path](const std::string& prefix) -> std::optional<std::string> {
+            if (path.rfind(prefix, 0) != 0 || path.size() == prefix.size()) return std::nullopt;
+            return path.substr(prefix.size());
+        };
+
+        if (req.method == "POST") {
+            if (auto name = after("/rest/v1/rpc/")) {
+                const DevJson params = bodyParams(req);
+                if (params.is_null()) {
+                    res.status = 400;
+                    res.set_content(errorBody("PGRST102", "Empty or invalid json").dump(), "application/json");
+                    return;
+                }
+                const DevJson procs = section("procedures");
+                if (!procs.contains(*name)) {
+                    res.status = 404;
+                    res.set_content(errorBody("PGRST202", "Could not find the function public." + *name).dump(),
+                                    "application/json");
+                    return;
+                }
+                send(res, chooseReply(procs[*name], params), params, 200, "procedure " + *name);
+                return;
+            }
+            if (auto name = after("/functions/v1/")) {
+                const DevJson params = bodyParams(req);
+                const DevJson functions = section("functions");
+                send(res, functions.contains(*name) ? chooseReply(functions[*name], params) : std::nullopt, params,
+                     200, "function " + *name);
+                return;
+            }
+            if (path == "/auth/v1/logout") {
+                const DevJson auth = section("auth");
+                send(res, auth.contains("logout") ? chooseReply(auth["logout"], DevJson::object()) : DevJson{{"status", 204}},
+                     DevJson::object(), 204, "logout");
+                return;
+            }
+        }
+        if (req.method == "GET") {
+            if (auto table = after("/rest/v1/")) {
+                serveTable(*table, req, res);
+                return;
+            }
+            for (const char* prefix : {"/storage/v1/object/sign/", "/storage/v1/object/public/",
+                                       "/storage/v1/object/authenticated/", "/storage/v1/object/"}) {
+                if (auto file = after(prefix)) {
+                    std::lock_guard lock(mutex);
+                    const auto it = files.find(*file);
+                    if (it == files.end()) {
+                        res.status = 404;
+                        res.set_content(DevJson{{"statusCode", "404"}, {"error", "not_found"}, {"message", "Object not found"}}.dump(),
+                                        "application/json");
+                    } else {
+                        res.status = 200;
+                        res.set_content(it->second.bytes, it->second.contentType);
+                    }
+                    return;
+                }
+            }
+        }
+        if (req.method == "PUT") {
+            if (auto file = after("/storage/v1/object/upload/sign/")) {
+                const DevJson storage = section("storage");
+                if (storage.contains("put")) {
+                    DevJson params = DevJson::object();
+                    params["path"] = *file;
+                    const auto reply = chooseReply(storage["put"], params);
+                    if (reply && reply->value("status", 200) >= 300) {
+                        send(res, reply, params, 200, "storage put");
+                        return;
+                    }
+                }
+                {
+                    std::lock_guard lock(mutex);
+                    files[*file] = StoredFile{req.get_header_value("Content-Type"), req.body};
+                }
+                res.status = 200;
+                res.set_content(DevJson{{"Key", *file}}.dump(), "application/json");
+                return;
+            }
+        }
+        res.status = 404;
+        res.set_content(DevJson{{"message", "no route for " + req.method + " " + path}}.dump(), "application/json");
+    }
+
+    void serveTable(const std::string& table, const httplib::Request& req, httplib::Response& res) {
+        const DevJson tables = section("tables");
+        DevJson params = DevJson::object();
+        for (const auto& [k, v] : req.params) params[k] = v;
+        if (!tables.contains(table)) {
+            res.status = 404;
+            res.set_content(errorBody("42P01", "relation \"public." + table + "\" does not exist").dump(), "application/json");
+            return;
+        }
+        const DevJson& t = tables[table];
+        if (!t.is_array()) {
+            send(res, chooseReply(t, params), params, 200, "table " + table);
+            return;
+        }
+        std::vector<std::string> columns;
+        size_t limit = std::numeric_limits<size_t>::max();
+        std::vector<std::pair<std::string, std::string>> filters;
+        for (const auto& [k, v] : req.params) {
+            if (k == "select") {
+                std::stringstream ss(v);
+                std::string c;
+                while (std::getline(ss, c, ',')) if (!c.empty() && c != "*") columns.push_back(c);
+            } else if (k == "limit") {
+                limit = static_cast<size_t>(std::stoul(v));
+            } else if (v.rfind("eq.", 0) == 0) {
+                filters.emplace_back(k, v.substr(3));
+            }
+        }
+        DevJson out = DevJson::array();
+        for (const DevJson& row : t) {
+            if (out.size() >= limit) break;
+            bool keep = true;
+            for (const auto& [col, value] : filters) {
+                if (!row.contains(col) || jsonText(row[col]) != value) keep = false;
+            }
+            if (!keep) continue;
+            if (columns.empty()) {
+                out.push_back(row);
+            } else {
+                DevJson picked = DevJson::object();
+                for (const auto& c : columns) picked[c] = row.contains(c) ? row[c] : DevJson(nullptr);
+                out.push_back(picked);
+            }
+        }
+        res.status = 200;
+        res.set_content(out.dump(), "application/json; charset=utf-8");
+    }
+
+    void build(std::atomic<int>& counter) {
+        server = std::make_unique<httplib::Server>();
+        server->new_task_queue = [&counter] { return new CountingQueue(32, counter); };
+        auto handler = [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); };
+        server->Get(".*", handler);
+        server->Post(".*", handler);
+        server->Put(".*", handler);
+        server->Delete(".*", handler);
+        server->Patch(".*", handler);
+        started = Clock::now();
+        std::lock_guard lock(mutex);
+        stopping = false;
+    }
+};
+
+DevBackend::DevBackend() : m_impl(std::make_unique<Impl>()) { m_impl->owner = this; }
+
+DevBackend::~DevBackend() { stop(); }
+
+void DevBackend::setScenario(DevJson scenario) {
+    if (!scenario.is_object()) throw std::invalid_argument("a scenario is a JSON object");
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->scenario = std::move(scenario);
+    m_impl->loadFiles();
+}
+
+void DevBackend::loadScenarioFile(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) throw std::runtime_error("cannot read the scenario " + path);
+    DevJson scenario = DevJson::parse(in, nullptr, true, true);
+    setScenario(std::move(scenario));
+}
+
+void DevBackend::setProcedure(const std::string& name, DevJson entry) {
+    std::lock_guard lock(m_impl->mutex);
+    if (!m_impl->scenario.contains("procedures") || !m_impl->scenario["procedures"].is_object()) {
+        m_impl->scenario["procedures"] = DevJson::object();
+    }
+    m_impl->scenario["procedures"][name] = std::move(entry);
+}
+
+int DevBackend::start(int port, const std::string& host) {
+    stop();
+    m_impl->host = host;
+    m_impl->build(m_connections);
+    int bound = port;
+    if (port == 0) {
+        bound = m_impl->server->bind_to_any_port(host.c_str());
+    } else if (!m_impl->server->bind_to_port(host.c_str(), port)) {
+        bound = -1;
+    }
+    if (bound <= 0) {
+        m_impl->server.reset();
+        throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port));
+    }
+    m_port = bound;
+    httplib::Server* server = m_impl->server.get();
+    m_impl->thread = std::thread([server] { server->listen_after_bind(); });
+    return m_port;
+}
+
+void DevBackend::serveForever(int port, const std::string& host) {
+    stop();
+    m_impl->host = host;
+    m_impl->build(m_connections);
+    if (!m_impl->server->bind_to_port(host.c_str(), port)) {
+        throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port));
+    }
+    m_port = port;
+    m_impl->server->listen_after_bind();
+}
+
+void DevBackend::stop() {
+    if (!m_impl->server) return;
+    {
+        std::lock_guard lock(m_impl->mutex);
+        m_impl->stopping = true;
+    }
+    m_impl->wake.notify_all();
+    m_impl->server->stop();
+    if (m_impl->thread.joinable()) m_impl->thread.join();
+    m_impl->server.reset();
+}
+
+std::string DevBackend::baseUrl() const { return "http://" + m_impl->host + ":" + std::to_string(m_port); }
+
+std::vector<RecordedRequest> DevBackend::requests() const {
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->requests;
+}
+
+std::vector<std::string> DevBackend::procedures() const {
+    std::vector<std::string> out;
+    for (const auto& r : requests()) {
+        if (!r.procedure().empty()) out.push_back(r.procedure());
+    }
+    return out;
+}
+
+void DevBackend::clearRequests() {
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->requests.clear();
+}
+
+std::optional<StoredFile> DevBackend::storedFile(const std::string& path) const {
+    std::lock_guard lock(m_impl->mutex);
+    const auto it = m_impl->files.find(path);
+    if (it == m_impl->files.end()) return std::nullopt;
+    return it->second;
+}
+
+}  // namespace tavrin::dev
