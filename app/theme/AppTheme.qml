@@ -9,7 +9,7 @@ QtObject {
     readonly property color primary: "#1E3A8A"
     readonly property color secondary: "#3B5FC0"
     readonly property color surface: "#FFFFFF"
-    readonly property color primaryForeground: "#FFFFFF"
+    readonly property color textOnPrimary: "#FFFFFF"
     readonly property color background: "#F4F6FA"
     readonly property color textPrimary: "#1F2937"
     readonly property color textSecondary: "#6B7280"

@@ -1,4 +1,6 @@
 #include "components/connectivity_overlay.h"
+#include "platform/link_monitor.h"
+#include "services/connectivity_service.h"
 #include "support/test_support.h"
 
 #include <QCoreApplication>
@@ -69,6 +71,25 @@ private Q_SLOTS:
         QCOMPARE(state.noticeText(), QStringLiteral("Aucune connexion Internet détectée. Mode hors-ligne activé."));
         state.linkChanged(true);
         QCOMPARE(state.noticeText(), QStringLiteral("Connexion Internet rétablie."));
+    }
+
+    void boundToTheConnectivityService() {
+        test::FakeClockScope clock(test::utc(2025, 3, 5, 9, 0));
+        auto monitor = std::make_shared<FakeLinkMonitor>(LinkTypes{LinkType::None});
+        ConnectivityService::instance().setMonitorForTesting(monitor);
+        ConnectivityOverlayState state;
+        state.start();
+        state.start();  // once only
+        QTRY_VERIFY(state.showNotice());  // the first answer: no link
+        QVERIFY(!state.isOnline());
+        monitor->setLinks({LinkType::Wifi});
+        QTRY_VERIFY(state.isOnline());
+        QVERIFY(state.showNotice());
+        Clock::instance().advance(3000ms);
+        QCoreApplication::processEvents();
+        Clock::instance().advance(350ms);
+        QTRY_VERIFY(!state.showNotice());
+        ConnectivityService::instance().setMonitorForTesting(nullptr);
     }
 
     void overlayGoneWhileHiding() {

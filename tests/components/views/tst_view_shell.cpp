@@ -1,6 +1,8 @@
 // The shell frame under a real display: rail or bottom bar by width, which pages exist, the slide, and the
 // connectivity notice over the app.
 #include "components/connectivity_overlay.h"
+#include "platform/link_monitor.h"
+#include "services/connectivity_service.h"
 #include "support/test_support.h"
 #include "view_harness.h"
 
@@ -139,12 +141,13 @@ private Q_SLOTS:
 
     void offlineNoticeLetsTouchesThrough() {
         FakeClockScope clock(utc(2025, 3, 5, 9, 0));
+        auto monitor = std::make_shared<FakeLinkMonitor>(LinkTypes{LinkType::None});
+        ConnectivityService::instance().setMonitorForTesting(monitor);
         ViewHarness h;
         QQuickWindow* w = h.load(kOverlay);
         QVERIFY(w);
         auto* state = h.root()->findChild<ConnectivityOverlayState*>();
         QVERIFY(state);
-        state->firstAnswer(false);
         auto* notice = h.find(QStringLiteral("connectivityNotice"));
         QVERIFY(notice);
         QTRY_VERIFY(notice->isVisible());
@@ -155,13 +158,14 @@ private Q_SLOTS:
         QTest::mouseClick(w, Qt::LeftButton, {}, ViewHarness::centreOf(under));
         QCOMPARE(h.root()->property("clicks").toInt(), 1);
 
-        state->linkChanged(true);
+        monitor->setLinks({LinkType::Ethernet});
         QTRY_COMPARE(notice->property("color").value<QColor>(), QColor(0x06, 0x5F, 0x46));
         ViewHarness::screenshot(w, QStringLiteral("backonline"));
         Clock::instance().advance(std::chrono::milliseconds(3000));
         QTRY_VERIFY(!state->slidIn());
         Clock::instance().advance(std::chrono::milliseconds(350));
         QTRY_VERIFY(!notice->isVisible());
+        ConnectivityService::instance().setMonitorForTesting(nullptr);
     }
 };
 
