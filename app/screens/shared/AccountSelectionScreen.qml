@@ -8,8 +8,6 @@ import Tavrin
 // the list of accounts. Escape, the Back key and the mouse's back button are back requests.
 Page {
     id: page
-    property string routeTitle
-    property string routePath
     objectName: "accountSelectionScreen"
     focus: true
 

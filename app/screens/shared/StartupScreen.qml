@@ -6,8 +6,6 @@ import Tavrin
 // below; after two seconds the page fades out and the model sends the user on.
 Page {
     id: page
-    property string routeTitle
-    property string routePath
     objectName: "startupScreen"
 
     background: Rectangle {

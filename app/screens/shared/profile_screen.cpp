@@ -4,13 +4,8 @@
 #include "router.h"
 #include "screens/shared/account_selection_screen.h"
 #include "services/account_storage_service.h"
-#include "services/auth_notifier.h"
-#include "services/session_service.h"
-
-#if __has_include("services/auth_service.h")
 #include "services/auth_service.h"
-#define TAVRIN_HAVE_AUTH_SERVICE 1
-#endif
+#include "services/session_service.h"
 
 #include <QPointer>
 
@@ -51,7 +46,7 @@ QCoro::Task<> ProfileScreenState::logoutAsync() {
     setBusy(true);
     bool accounts = false;
     try {
-        auto out = signOut();
+        auto out = AuthService::instance().logout();
         co_await std::move(out);
         if (!self) co_return;
         accounts = co_await AccountStorageService::instance().hasAccounts();
@@ -64,18 +59,6 @@ QCoro::Task<> ProfileScreenState::logoutAsync() {
     if (!self) co_return;
     setBusy(false);
     Router::instance().go(accounts ? QStringLiteral("/account-selection") : QStringLiteral("/auth/login"));
-}
-
-QCoro::Task<> ProfileScreenState::signOut() {
-#ifdef TAVRIN_HAVE_AUTH_SERVICE
-    auto out = AuthService::instance().logout();
-    co_await std::move(out);
-#else
-    // Until the sign-in service is part of the app: the same local sign-out.
-    auto clear = SessionService::instance().clear();
-    co_await std::move(clear);
-    AuthNotifier::instance().updateSession(std::nullopt);
-#endif
 }
 
 void ProfileScreenState::setBusy(bool busy) {

@@ -67,7 +67,6 @@ Q_SIGNALS:
     void busyChanged();
 
 private:
-    QCoro::Task<> signOut();
     void setBusy(bool busy);
 
     bool m_started = false;

@@ -12,7 +12,7 @@
 #include "services/session_service.h"
 #include "support/test_support.h"
 
-#include "dev_backend.h"
+#include "screen_test_support.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -27,10 +27,6 @@ UserSession account(const QString& userId, const QString& role, const QString& s
     return UserSession{userId, role, schoolId, fullName, QStringLiteral("Lycée Bosangani"), std::nullopt};
 }
 
-// Lets the stores' answers and the queued answers of questions arrive.
-void settle() {
-    for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
-}
 
 }  // namespace
 
@@ -45,15 +41,14 @@ class TestAccountSelectionScreen : public QObject {
     std::unique_ptr<AccountSelectionScreenState> openScreen() {
         auto screen = std::make_unique<AccountSelectionScreenState>();
         screen->start();
-        settle();
+        test::settle();
         return screen;
     }
 
 private Q_SLOTS:
     void initTestCase() {
         test::isolateAppFolders();
-        m_backend.setScenario(tavrin::dev::DevJson::object());
-        m_backend.start();
+        QVERIFY(test::startListening(m_backend));
         // Anything sent to the backend would reach the stand-in and be recorded there.
         BackendClient::instance().initialize(QString::fromStdString(m_backend.baseUrl()), QStringLiteral("public-key"));
     }
@@ -76,7 +71,7 @@ private Q_SLOTS:
         AccountSelectionScreenState screen;
         QVERIFY(screen.isLoading());
         screen.start();
-        settle();
+        test::settle();
         QVERIFY(!screen.isLoading());
         const QVariantList rows = screen.accountRows();
         QCOMPARE(rows.size(), 3);
@@ -121,7 +116,7 @@ private Q_SLOTS:
 
         QSignalSpy published(&AuthNotifier::instance(), &AuthNotifier::changed);
         screen->selectAccount(1);
-        settle();
+        test::settle();
         QCOMPARE(m_store->entries.value(SessionService::key), chosen.toJson());
         QCOMPARE(published.count(), 1);
         QCOMPARE(AuthNotifier::instance().session(), std::optional<UserSession>(chosen));
@@ -136,7 +131,7 @@ private Q_SLOTS:
         m_store->failWrites = true;
         QSignalSpy published(&AuthNotifier::instance(), &AuthNotifier::changed);
         screen->selectAccount(0);
-        settle();
+        test::settle();
         QCOMPARE(published.count(), 0);
         QCOMPARE(Router::instance().location(), QString());
         QVERIFY(!screen->busy());
@@ -165,13 +160,13 @@ private Q_SLOTS:
         QCOMPARE(request.value(QStringLiteral("confirmText")).toString(), QStringLiteral("Supprimer"));
         QCOMPARE(request.value(QStringLiteral("cancelText")).toString(), QStringLiteral("Annuler"));
         screen->removeQuestion()->answer(true);
-        settle();
+        test::settle();
         QCOMPARE(screen->accounts(), (QList<UserSession>{second}));
         QCOMPARE(m_store->entries.value(SessionService::key), first.toJson());
 
         screen->removeAccount(0);
         screen->removeQuestion()->answer(true);
-        settle();
+        test::settle();
         QVERIFY(!screen->hasAccounts());
         QCOMPARE(m_store->entries.value(AccountStorageService::key), QStringLiteral("[]"));
         QCOMPARE(m_store->entries.value(SessionService::key), first.toJson());
@@ -194,7 +189,7 @@ private Q_SLOTS:
             screen->removeQuestion()->dismiss();
         else
             screen->removeQuestion()->answer(false);
-        settle();
+        test::settle();
         QCOMPARE(m_store->writeCount, writes);
         QCOMPARE(screen->accountRows().size(), 1);
     }
@@ -214,7 +209,7 @@ private Q_SLOTS:
         m_store->failReads = failReads;
         screen->removeAccount(0);
         screen->removeQuestion()->answer(true);
-        settle();
+        test::settle();
         QVERIFY(!screen->busy());
         QCOMPARE(screen->accountRows().size(), 1);
         QCOMPARE(NoticeHost::instance().message(), QStringLiteral("Impossible de supprimer ce compte"));
@@ -222,7 +217,7 @@ private Q_SLOTS:
         m_store->failWrites = m_store->failReads = false;
         screen->removeAccount(0);
         screen->removeQuestion()->answer(true);
-        settle();
+        test::settle();
         QVERIFY(!screen->hasAccounts());
     }
 
@@ -236,7 +231,7 @@ private Q_SLOTS:
         auto screen = openScreen();
         QSignalSpy published(&AuthNotifier::instance(), &AuthNotifier::changed);
         screen->navigateToLogin();
-        settle();
+        test::settle();
         QVERIFY(!m_store->entries.contains(SessionService::key));
         QCOMPARE(m_store->entries.value(AccountStorageService::key), list);
         QCOMPARE(published.count(), 1);
@@ -253,14 +248,14 @@ private Q_SLOTS:
         m_store->failRemoves = true;
         QSignalSpy published(&AuthNotifier::instance(), &AuthNotifier::changed);
         screen->navigateToLogin();
-        settle();
+        test::settle();
         QCOMPARE(published.count(), 0);
         QCOMPARE(Router::instance().location(), QString());
         QVERIFY(!screen->busy());
         QCOMPARE(NoticeHost::instance().message(), QStringLiteral("Impossible d'ajouter un compte"));
         m_store->failRemoves = false;
         screen->navigateToLogin();
-        settle();
+        test::settle();
         QCOMPARE(Router::instance().location(), QStringLiteral("/auth/login"));
     }
 
@@ -289,7 +284,7 @@ private Q_SLOTS:
         QCOMPARE(noticesShown, 1);
         test::advanceClock(std::chrono::milliseconds(gapMs));
         screen->requestBack();
-        settle();
+        test::settle();
         QCOMPARE(left.count(), leaves ? 1 : 0);
         QCOMPARE(noticesShown, leaves ? 1 : 2);
         if (!leaves) {
@@ -311,7 +306,7 @@ private Q_SLOTS:
         const int writes = m_store->writeCount;
         screen->removeAccount(0);
         screen.reset();
-        settle();
+        test::settle();
         QCOMPARE(m_store->writeCount, writes);
         QVERIFY(!NoticeHost::instance().showing());
     }

@@ -10,7 +10,7 @@
 #include "services/session_service.h"
 #include "support/test_support.h"
 
-#include "dev_backend.h"
+#include "screen_test_support.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -25,9 +25,6 @@ namespace {
 const UserSession kCashier{QStringLiteral("u1"), QStringLiteral("Caissier"), QStringLiteral("s1"),
                            QStringLiteral("Awa Mbuyi"), QStringLiteral("Lycée Bosangani"), QStringLiteral("C-17")};
 
-void settle() {
-    for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
-}
 
 }  // namespace
 
@@ -39,15 +36,14 @@ class TestProfileScreen : public QObject {
     std::unique_ptr<ProfileScreenState> openScreen() {
         auto screen = std::make_unique<ProfileScreenState>();
         screen->start();
-        settle();
+        test::settle();
         return screen;
     }
 
 private Q_SLOTS:
     void initTestCase() {
         test::isolateAppFolders();
-        m_backend.setScenario(tavrin::dev::DevJson::object());
-        m_backend.start();
+        QVERIFY(test::startListening(m_backend));
         BackendClient::instance().initialize(QString::fromStdString(m_backend.baseUrl()), QStringLiteral("public-key"));
     }
 
@@ -76,7 +72,7 @@ private Q_SLOTS:
         ProfileScreenState screen;
         QVERIFY(screen.isLoading());
         screen.start();
-        settle();
+        test::settle();
         QVERIFY(!screen.isLoading());
         QVERIFY(screen.hasSession());
         QCOMPARE(screen.fullName(), QStringLiteral("marie  claire ilunga"));
@@ -88,7 +84,7 @@ private Q_SLOTS:
 
         // Read once: a later change of the stored session is not followed.
         m_store->entries.remove(SessionService::key);
-        settle();
+        test::settle();
         QVERIFY(screen.hasSession());
     }
 
@@ -136,7 +132,7 @@ private Q_SLOTS:
         auto screen = openScreen();
         QSignalSpy published(&AuthNotifier::instance(), &AuthNotifier::changed);
         screen->logout();
-        settle();
+        test::settle();
         QVERIFY(!m_store->entries.contains(SessionService::key));
         QCOMPARE(m_store->entries.value(AccountStorageService::key), accounts);
         QCOMPARE(published.count(), 1);
@@ -154,7 +150,7 @@ private Q_SLOTS:
         m_store->failRemoves = true;
         QSignalSpy published(&AuthNotifier::instance(), &AuthNotifier::changed);
         screen->logout();
-        settle();
+        test::settle();
         QVERIFY(!screen->busy());
         QCOMPARE(published.count(), 0);
         QCOMPARE(Router::instance().location(), QStringLiteral("/caissier/home"));
@@ -163,7 +159,7 @@ private Q_SLOTS:
 
         m_store->failRemoves = false;
         screen->logout();
-        settle();
+        test::settle();
         QCOMPARE(Router::instance().location(), QStringLiteral("/auth/login"));
     }
 
