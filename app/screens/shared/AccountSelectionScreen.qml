@@ -33,6 +33,7 @@ Page {
         id: button
         property string iconName
         Layout.fillWidth: true
+        font.capitalization: Font.MixedCase
         contentItem: Item {
             implicitWidth: row.implicitWidth
             implicitHeight: row.implicitHeight
@@ -57,15 +58,24 @@ Page {
         id: brand
         property color nameColor: "white"
         property int logoSize: 56
+        // On the dark-blue page the logo stands on a white tile.
+        property bool framed: false
         spacing: 12
-        Image {
+        Rectangle {
             anchors.verticalCenter: parent.verticalCenter
-            source: ShellAssets.logoUrl
-            sourceSize.width: brand.logoSize
-            sourceSize.height: brand.logoSize
-            width: brand.logoSize
-            height: brand.logoSize
-            fillMode: Image.PreserveAspectFit
+            width: brand.logoSize + (brand.framed ? 16 : 0)
+            height: width
+            radius: brand.framed ? 20 : 0
+            color: brand.framed ? "white" : "transparent"
+            Image {
+                anchors.centerIn: parent
+                source: ShellAssets.logoUrl
+                sourceSize.width: brand.logoSize
+                sourceSize.height: brand.logoSize
+                width: brand.logoSize
+                height: brand.logoSize
+                fillMode: Image.PreserveAspectFit
+            }
         }
         Label {
             anchors.verticalCenter: parent.verticalCenter
@@ -109,7 +119,7 @@ Page {
                 width: parent.width
                 spacing: 24
 
-                Brand { anchors.horizontalCenter: parent.horizontalCenter; logoSize: 72 }
+                Brand { anchors.horizontalCenter: parent.horizontalCenter; logoSize: 64; framed: true }
 
                 TavCard {
                     width: parent.width
