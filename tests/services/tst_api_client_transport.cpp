@@ -11,13 +11,10 @@
 using namespace tavrin;
 using tavrin::dev::DevJson;
 using tavrin::test::failure;
+using tavrin::test::jsonText;
 using tavrin::test::run;
 
-Q_DECLARE_METATYPE(DevJson)
-
 namespace {
-
-QString js(const Json& j) { return QString::fromStdString(j.dump()); }
 
 }  // namespace
 
@@ -38,12 +35,12 @@ private Q_SLOTS:
         const Json params = Json::parse(R"({"p_z":"é","p_a":[1,2],"p_n":null})");
         const Json result = run(BackendClient::instance().rpc("query_x", params));
         // Decoded as given: key order and integers apart from reals.
-        QCOMPARE(js(result), QStringLiteral(R"([{"b":1,"a":2.5}])"));
+        QCOMPARE(jsonText(result), QStringLiteral(R"([{"b":1,"a":2.5}])"));
         QVERIFY(result[0]["b"].is_number_integer());
         const auto r = server().requests().at(0);
         QCOMPARE(QString::fromStdString(r.method), QStringLiteral("POST"));
         QCOMPARE(QString::fromStdString(r.path), QStringLiteral("/rest/v1/rpc/query_x"));
-        QCOMPARE(QString::fromStdString(r.body), js(params));
+        QCOMPARE(QString::fromStdString(r.body), jsonText(params));
         QCOMPARE(QString::fromStdString(r.header("apikey")), tavrin::test::kTestAnonKey);
         QCOMPARE(QString::fromStdString(r.header("Authorization")), QStringLiteral("Bearer ") + tavrin::test::kTestAnonKey);
         QCOMPARE(QString::fromStdString(r.header("Content-Type")), QStringLiteral("application/json"));
@@ -76,7 +73,7 @@ private Q_SLOTS:
         if (running.error()) {
             QCOMPARE(errorText(running.error()), text);
         } else {
-            QCOMPARE(js(running.value()), text);
+            QCOMPARE(jsonText(running.value()), text);
         }
     }
 
@@ -87,8 +84,8 @@ private Q_SLOTS:
         QCOMPARE(e->code(), QStringLiteral("23505"));
         QCOMPARE(e->message(), QStringLiteral("duplicate"));
         QCOMPARE(e->httpStatus(), 409);
-        QCOMPARE(js(e->details()), QStringLiteral("\"Key (id)\""));
-        QCOMPARE(js(e->hint()), QStringLiteral("\"h\""));
+        QCOMPARE(jsonText(e->details()), QStringLiteral("\"Key (id)\""));
+        QCOMPARE(jsonText(e->hint()), QStringLiteral("\"h\""));
         QVERIFY(e->kind() == BackendClientError::Kind::Backend);
     }
 
@@ -151,7 +148,7 @@ private Q_SLOTS:
         m_backend->reset(DevJson{{"tables", {{"schools", DevJson::parse(R"([{"id":"s-1","school_type":"primaire","name":"A"},
             {"id":"s-2","school_type":null},{"id":"a&id=eq.s-1","school_type":"maternelle"}])")}}}});
         const auto row = run(BackendClient::instance().selectSingle("schools", "school_type", "id", id));
-        QCOMPARE(row ? js(*row) : QStringLiteral("<none>"), expected);
+        QCOMPARE(row ? jsonText(*row) : QStringLiteral("<none>"), expected);
         const auto r = server().requests().at(0);
         QCOMPARE(QString::fromStdString(r.method), QStringLiteral("GET"));
         QCOMPARE(QString::fromStdString(r.path), QStringLiteral("/rest/v1/schools"));
