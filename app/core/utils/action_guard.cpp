@@ -1,0 +1,41 @@
+#include "core/utils/action_guard.h"
+
+#include "core/utils/date_formatter.h"
+#include "platform/clock.h"
+#include "services/session_service.h"
+
+namespace tavrin {
+
+QCoro::Task<std::optional<QString>> ActionGuard::getCurrentRole() {
+    auto read = SessionService::instance().get();
+    const std::optional<UserSession> session = co_await std::move(read);
+    if (!session) co_return std::nullopt;
+    co_return session->role;
+}
+
+bool ActionGuard::isSunday() {
+    return DateFormatter::toKinshasa(Clock::instance().now()).date().dayOfWeek() == Qt::Sunday;
+}
+
+bool ActionGuard::canPostPedagogic(const QString& role) {
+    return role == QStringLiteral("Professeur");
+}
+
+bool ActionGuard::canPostDiscipline(const QString& role) {
+    return role == QStringLiteral("Surveillant") || role == QStringLiteral("Directeur_Discipline") ||
+           role == QStringLiteral("Secretaire_Prefet");
+}
+
+QString ActionGuard::buildPedagogicUnauthorizedBanner() {
+    return QStringLiteral("Seuls les professeurs peuvent créer des activités pédagogiques.");
+}
+
+QString ActionGuard::buildSundayBanner() {
+    return QStringLiteral("Les actions ne sont pas disponibles le dimanche.");
+}
+
+QString ActionGuard::buildDisciplineUnauthorizedBanner() {
+    return QStringLiteral("Vous n'avez pas les droits pour effectuer cette action.");
+}
+
+}  // namespace tavrin

@@ -1,0 +1,52 @@
+#include "core/utils/download_helper.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace tavrin {
+
+QString sanitizeFileName(const QString& name) {
+    static const QString forbidden = QStringLiteral("/\\:*?\"<>|");
+    QString out;
+    out.reserve(name.size());
+    for (const QChar c : name) {
+        const bool control = c.unicode() < 0x20 || c.unicode() == 0x7F || c.category() == QChar::Other_Control;
+        out.append(control || forbidden.contains(c) ? QLatin1Char('_') : c);
+    }
+    return out;
+}
+
+namespace {
+// QStandardPaths names the folder even when it does not exist; a missing folder counts as none.
+QString existingFolder(QStandardPaths::StandardLocation location) {
+    const QString path = QStandardPaths::writableLocation(location);
+    if (path.isEmpty()) return {};
+    const QFileInfo info(path);
+    return info.isDir() ? QDir::cleanPath(info.absoluteFilePath()) : QString();
+}
+}  // namespace
+
+QString downloadTargetFolder() {
+    QString folder = existingFolder(QStandardPaths::DownloadLocation);
+    if (folder.isEmpty()) folder = existingFolder(QStandardPaths::DocumentsLocation);
+    return folder;
+}
+
+QCoro::Task<QString> saveBytesToDisk(QByteArray bytes, QString fileName) {
+    const QString folder = downloadTargetFolder();
+    if (folder.isEmpty()) throw FileSaveError("no downloads or documents folder");
+    const QString path = folder + QLatin1Char('/') + sanitizeFileName(fileName);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) throw FileSaveError("cannot open " + path.toStdString());
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        file.cancelWriting();
+        throw FileSaveError("cannot write " + path.toStdString());
+    }
+    // commit() syncs the temporary file to disk, then renames it over the target.
+    if (!file.commit()) throw FileSaveError("cannot save " + path.toStdString());
+    co_return folder;
+}
+
+}  // namespace tavrin

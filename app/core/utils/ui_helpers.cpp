@@ -1,0 +1,15 @@
+#include "core/utils/ui_helpers.h"
+
+#include "core/utils/notice_host.h"
+
+namespace tavrin {
+
+void UiHelpers::showError(QObject* view, const QString& message) {
+    NoticeHost::instance().show(view, message, QColor::fromRgba(NoticeColors::error), noticeDurationMs);
+}
+
+void UiHelpers::showSuccess(QObject* view, const QString& message) {
+    NoticeHost::instance().show(view, message, QColor::fromRgba(NoticeColors::success), noticeDurationMs);
+}
+
+}  // namespace tavrin

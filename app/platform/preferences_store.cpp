@@ -1,0 +1,234 @@
+#include "platform/preferences_store.h"
+
+#include "core/json.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QUuid>
+#include <QVariant>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tavrin {
+
+// ---- typed readers ----
+
+namespace {
+template <typename T>
+std::optional<T> typed(PreferencesStore& s, const QString& key) {
+    auto v = s.get(key);
+    if (!v) return std::nullopt;
+    if (auto p = std::get_if<T>(&*v)) return *p;
+    return std::nullopt;
+}
+}  // namespace
+
+std::optional<QString> PreferencesStore::getString(const QString& key) { return typed<QString>(*this, key); }
+std::optional<qint64> PreferencesStore::getInt(const QString& key) { return typed<qint64>(*this, key); }
+std::optional<double> PreferencesStore::getDouble(const QString& key) { return typed<double>(*this, key); }
+std::optional<bool> PreferencesStore::getBool(const QString& key) { return typed<bool>(*this, key); }
+std::optional<QStringList> PreferencesStore::getStringList(const QString& key) {
+    return typed<QStringList>(*this, key);
+}
+
+// ---- SQLite ----
+// One table: key, kind (0 text, 1 integer, 2 real, 3 flag, 4 list of texts as a JSON array), value.
+// The value column has no declared type, so SQLite keeps each value's own storage class.
+
+namespace {
+enum Kind : int { KText = 0, KInt = 1, KReal = 2, KFlag = 3, KList = 4 };
+
+// Errors name the operation and the key, never the value.
+[[noreturn]] void fail(const QString& what, const QSqlError& e) {
+    throw StoreError((QStringLiteral("preferences: ") + what + QStringLiteral(": ") + e.text()).toStdString());
+}
+
+void makePrivateFolder(const QString& dir) {
+    QDir().mkpath(dir);
+    ::chmod(QFile::encodeName(dir).constData(), 0700);
+}
+
+void makePrivateFile(const QString& path) {
+    const QByteArray p = QFile::encodeName(path);
+    int fd = ::open(p.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) ::close(fd);
+    ::chmod(p.constData(), 0600);
+}
+}  // namespace
+
+SqlitePreferencesStore::SqlitePreferencesStore(QString filePath)
+    : m_filePath(std::move(filePath)),
+      m_connection(QStringLiteral("tavrin_prefs_") + QUuid::createUuid().toString(QUuid::WithoutBraces)) {}
+
+SqlitePreferencesStore::~SqlitePreferencesStore() {
+    if (m_open) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+            db.close();
+        }
+    }
+    if (QSqlDatabase::contains(m_connection)) QSqlDatabase::removeDatabase(m_connection);
+}
+
+void SqlitePreferencesStore::open() {
+    if (m_open) return;
+    makePrivateFolder(QFileInfo(m_filePath).absolutePath());
+    makePrivateFile(m_filePath);
+    // SQLite gives its journal files (-wal, -shm) the permissions of the database file.
+    QSqlDatabase db = QSqlDatabase::contains(m_connection) ? QSqlDatabase::database(m_connection, false)
+                                                           : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
+                                                                                       m_connection);
+    db.setDatabaseName(m_filePath);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!db.open()) fail(QStringLiteral("cannot open the store"), db.lastError());
+    QSqlQuery q(db);
+    for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL",
+                            "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, "
+                            "value)"}) {
+        if (!q.exec(QString::fromLatin1(sql))) {
+            const QSqlError e = q.lastError();
+            db.close();
+            fail(QStringLiteral("cannot prepare the store"), e);
+        }
+    }
+    m_open = true;
+}
+
+std::optional<PrefValue> SqlitePreferencesStore::get(const QString& key) {
+    open();
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT kind, value FROM prefs WHERE key = ?"));
+    q.addBindValue(key);
+    if (!q.exec()) fail(QStringLiteral("cannot read \"") + key + u'"', q.lastError());
+    if (!q.next()) return std::nullopt;
+    const int kind = q.value(0).toInt();
+    const QVariant v = q.value(1);
+    switch (kind) {
+    case KText: return PrefValue(v.toString());
+    case KInt: return PrefValue(static_cast<qint64>(v.toLongLong()));
+    case KReal: return PrefValue(v.toDouble());
+    case KFlag: return PrefValue(v.toLongLong() != 0);
+    case KList: {
+        QStringList list;
+        try {
+            const Json j = Json::parse(v.toString().toStdString());
+            if (!j.is_array()) return std::nullopt;
+            for (const auto& e : j) {
+                if (!e.is_string()) return std::nullopt;
+                list << QString::fromStdString(e.get<std::string>());
+            }
+        } catch (const Json::exception&) {
+            return std::nullopt;
+        }
+        return PrefValue(list);
+    }
+    default: return std::nullopt;
+    }
+}
+
+void SqlitePreferencesStore::set(const QString& key, const PrefValue& value) {
+    open();
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    int kind = KText;
+    QVariant v;
+    std::visit(
+        [&](const auto& x) {
+            using T = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<T, QString>) {
+                kind = KText;
+                v = x.isNull() ? QStringLiteral("") : x;
+            } else if constexpr (std::is_same_v<T, qint64>) {
+                kind = KInt;
+                v = QVariant::fromValue<qlonglong>(x);
+            } else if constexpr (std::is_same_v<T, double>) {
+                kind = KReal;
+                v = x;
+            } else if constexpr (std::is_same_v<T, bool>) {
+                kind = KFlag;
+                v = QVariant::fromValue<qlonglong>(x ? 1 : 0);
+            } else {
+                Json arr = Json::array();
+                for (const QString& s : x) arr.push_back(s.toStdString());
+                kind = KList;
+                v = dumpCompact(arr);
+            }
+        },
+        value);
+    // A single statement is its own transaction in SQLite: the old row stays until the new one is committed.
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("INSERT INTO prefs (key, kind, value) VALUES (?, ?, ?) "
+                             "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value"));
+    q.addBindValue(key);
+    q.addBindValue(kind);
+    q.addBindValue(v);
+    if (!q.exec()) fail(QStringLiteral("cannot write \"") + key + u'"', q.lastError());
+}
+
+void SqlitePreferencesStore::remove(const QString& key) {
+    open();
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("DELETE FROM prefs WHERE key = ?"));
+    q.addBindValue(key);
+    if (!q.exec()) fail(QStringLiteral("cannot remove \"") + key + u'"', q.lastError());
+}
+
+QStringList SqlitePreferencesStore::keys() {
+    open();
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT key FROM prefs"))) fail(QStringLiteral("cannot list the keys"), q.lastError());
+    QStringList out;
+    while (q.next()) out << q.value(0).toString();
+    return out;
+}
+
+// ---- in memory ----
+
+std::optional<PrefValue> InMemoryPreferencesStore::get(const QString& key) {
+    auto it = entries.constFind(key);
+    if (it == entries.constEnd()) return std::nullopt;
+    return *it;
+}
+
+void InMemoryPreferencesStore::set(const QString& key, const PrefValue& value) {
+    if (m_failWrites) throw StoreError("preferences: write refused (test)");
+    entries.insert(key, value);
+}
+
+void InMemoryPreferencesStore::remove(const QString& key) {
+    if (m_failWrites) throw StoreError("preferences: remove refused (test)");
+    entries.remove(key);
+}
+
+QStringList InMemoryPreferencesStore::keys() { return entries.keys(); }
+
+// ---- the app's store ----
+
+QString defaultPreferencesPath() {
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/preferences.sqlite");
+}
+
+namespace {
+std::shared_ptr<PreferencesStore>& slot() {
+    static std::shared_ptr<PreferencesStore> s;
+    return s;
+}
+}  // namespace
+
+PreferencesStore& preferences() {
+    auto& s = slot();
+    if (!s) s = std::make_shared<SqlitePreferencesStore>(defaultPreferencesPath());
+    return *s;
+}
+
+void setPreferencesForTesting(std::shared_ptr<PreferencesStore> store) { slot() = std::move(store); }
+
+}  // namespace tavrin

@@ -1,0 +1,88 @@
+#pragma once
+// The preferences store: typed key-value entries that outlive the process.
+#include <QString>
+#include <QStringList>
+#include <QHash>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <variant>
+
+namespace tavrin {
+
+// text, integer, real, flag, list of texts
+using PrefValue = std::variant<QString, qint64, double, bool, QStringList>;
+
+// A failure of the store (cannot open, cannot write). Its message never holds a stored value.
+class StoreError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class PreferencesStore {
+public:
+    virtual ~PreferencesStore() = default;
+    // Nothing when the key is absent. Throws StoreError when the store cannot be read.
+    virtual std::optional<PrefValue> get(const QString& key) = 0;
+    // One write is one transaction: either the new value is stored or the old one stays. Throws StoreError.
+    virtual void set(const QString& key, const PrefValue& value) = 0;
+    // Removing an absent key is not an error. Throws StoreError.
+    virtual void remove(const QString& key) = 0;
+    // Every stored key (no particular order). Throws StoreError.
+    virtual QStringList keys() = 0;
+
+    // Typed readers: nothing when absent or of another kind.
+    std::optional<QString> getString(const QString& key);
+    std::optional<qint64> getInt(const QString& key);
+    std::optional<double> getDouble(const QString& key);
+    std::optional<bool> getBool(const QString& key);
+    std::optional<QStringList> getStringList(const QString& key);
+};
+
+// The store over SQLite (WAL journal) in one file. The folder is made private to the user (0700) and the
+// file (and its journal files) are 0600. Opened on first use; a failure to open throws StoreError then.
+class SqlitePreferencesStore : public PreferencesStore {
+public:
+    explicit SqlitePreferencesStore(QString filePath);
+    ~SqlitePreferencesStore() override;
+    SqlitePreferencesStore(const SqlitePreferencesStore&) = delete;
+    SqlitePreferencesStore& operator=(const SqlitePreferencesStore&) = delete;
+
+    std::optional<PrefValue> get(const QString& key) override;
+    void set(const QString& key, const PrefValue& value) override;
+    void remove(const QString& key) override;
+    QStringList keys() override;
+
+    const QString& filePath() const { return m_filePath; }
+
+private:
+    void open();
+    QString m_filePath;
+    QString m_connection;
+    bool m_open = false;
+};
+
+// The test double: entries in memory; writes can be made to fail.
+class InMemoryPreferencesStore : public PreferencesStore {
+public:
+    std::optional<PrefValue> get(const QString& key) override;
+    void set(const QString& key, const PrefValue& value) override;
+    void remove(const QString& key) override;
+    QStringList keys() override;
+
+    void setFailWrites(bool fail) { m_failWrites = fail; }
+    QHash<QString, PrefValue> entries;
+
+private:
+    bool m_failWrites = false;
+};
+
+// The file of the app's store: "preferences.sqlite" in the app data folder.
+QString defaultPreferencesPath();
+
+// The app's store (SQLite in the app data folder, or the test double when one is set).
+PreferencesStore& preferences();
+// Replaces the app's store (nullptr goes back to the SQLite store).
+void setPreferencesForTesting(std::shared_ptr<PreferencesStore> store);
+
+}  // namespace tavrin

@@ -1,0 +1,66 @@
+#pragma once
+// The secure credential store of the platform (the Secret Service through QtKeychain on Linux).
+#include <QHash>
+#include <QString>
+#include <memory>
+#include <qcoro/qcorotask.h>
+#include <stdexcept>
+
+namespace tavrin {
+
+// A failed write, delete or read of the secure store. Its message never holds a stored value.
+class SecureStoreError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct SecureReadResult {
+    enum class Status { Found, NotFound, Failed };
+    Status status = Status::Failed;
+    QString value;  // when Found
+
+    static SecureReadResult found(QString v) { return {Status::Found, std::move(v)}; }
+    static SecureReadResult notFound() { return {Status::NotFound, {}}; }
+    static SecureReadResult failed() { return {Status::Failed, {}}; }
+};
+
+class SecureStore {
+public:
+    virtual ~SecureStore() = default;
+    // Never throws: a failure of the store gives Failed.
+    virtual QCoro::Task<SecureReadResult> read(QString key) = 0;
+    // Throw SecureStoreError on failure. Deleting an absent key succeeds.
+    virtual QCoro::Task<> write(QString key, QString value) = 0;
+    virtual QCoro::Task<> remove(QString key) = 0;
+};
+
+// QtKeychain under the service name "tavrinapp_ostra"; its plain-text fallback stays off.
+// A locked keyring is reported by QtKeychain as "entry not found" and reads as NotFound.
+class KeychainSecureStore : public SecureStore {
+public:
+    explicit KeychainSecureStore(QString service = QStringLiteral("tavrinapp_ostra"));
+    QCoro::Task<SecureReadResult> read(QString key) override;
+    QCoro::Task<> write(QString key, QString value) override;
+    QCoro::Task<> remove(QString key) override;
+
+private:
+    QString m_service;
+};
+
+// The test double: entries in memory, with switches for failing and for slow reads.
+class InMemorySecureStore : public SecureStore {
+public:
+    QCoro::Task<SecureReadResult> read(QString key) override;
+    QCoro::Task<> write(QString key, QString value) override;
+    QCoro::Task<> remove(QString key) override;
+
+    QHash<QString, QString> entries;
+    bool failReads = false;
+    bool failWrites = false;
+    bool failRemoves = false;
+    qint64 readDelayMs = 0;  // waits on the app clock before answering
+    int readCount = 0;
+    int writeCount = 0;
+};
+
+}  // namespace tavrin

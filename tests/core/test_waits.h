@@ -1,0 +1,65 @@
+#pragma once
+// Waiting helpers for the tests of this folder and of the sign-in.
+#include "platform/clock.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <chrono>
+#include <exception>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+namespace tavrin::test {
+
+// Moves the settable clock on and lets the waits it ended resume. Each step is delivered on its own, since a
+// wait on the clock resumes from a queued signal.
+inline void advanceClock(std::chrono::milliseconds d) {
+    QCoreApplication::processEvents();
+    Clock::instance().advance(d);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+namespace detail {
+template <typename T>
+QCoro::Task<> capture(QCoro::Task<T> task, std::optional<T>& value, std::exception_ptr& error, bool& done) {
+    try {
+        value.emplace(co_await std::move(task));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    done = true;
+}
+
+inline QCoro::Task<> captureVoid(QCoro::Task<> task, std::exception_ptr& error, bool& done) {
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    done = true;
+}
+}  // namespace detail
+
+// Runs a task to its end on a nested event loop and gives its result, or throws what it threw
+// (QCoro::waitFor never returns when the task throws).
+template <typename T>
+T await(QCoro::Task<T>&& task) {
+    std::optional<T> value;
+    std::exception_ptr error;
+    bool done = false;
+    auto run = detail::capture<T>(std::move(task), value, error, done);
+    while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (error) std::rethrow_exception(error);
+    return std::move(*value);
+}
+
+inline void await(QCoro::Task<>&& task) {
+    std::exception_ptr error;
+    bool done = false;
+    auto run = detail::captureVoid(std::move(task), error, done);
+    while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (error) std::rethrow_exception(error);
+}
+
+}  // namespace tavrin::test
