@@ -126,11 +126,14 @@ private Q_SLOTS:
         QCOMPARE(server().connectionCount(), 1);
     }
 
-    void emptyAddressIsATransportFailure() {
-        BackendClient::instance().initialize(QString(), QString());
-        // An empty address is still an address: the request fails as a transport failure, never silently.
-        const auto e = failure<TransportError>(BackendClient::instance().rpc("p"));
-        QVERIFY(e);
+    // An address that is not http(s) is refused at initialisation and leaves the client as it was.
+    void refusesANonHttpAddress() {
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, BackendClient::instance().initialize(QString(), QString()));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
+                                 BackendClient::instance().initialize(QStringLiteral("file:///etc"), QStringLiteral("k")));
+        QCOMPARE(BackendClient::instance().url(), m_backend->url());
+        m_backend->reset(DevJson{{"procedures", {{"p", {{"body", 1}}}}}});
+        QCOMPARE(jsonText(run(BackendClient::instance().rpc("p"))), QStringLiteral("1"));
     }
 
     void selectSingle_data() {
