@@ -1,17 +1,108 @@
 // The app's entry point, called by the hosts through the engine layer.
 #include "app_main.h"
 
+#include "platform/clock.h"
+#include "router.h"
+#include "startup.h"
+#include "tavrin_app.h"
+
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QLibraryInfo>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickStyle>
+#include <QTranslator>
+#include <cstdio>
+#include <optional>
+#include <dlfcn.h>
+
+namespace tavrin {
+
+// The folder that holds this library (data/ in the deployment layout).
+QString libraryFolder() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&tavrin_app_main), &info) && info.dli_fname)
+        return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
+    return QCoreApplication::applicationDirPath();
+}
+
+QString assetFolder() {
+    const QByteArray overridden = qgetenv("TAVRIN_ASSET_DIR");
+    if (!overridden.isEmpty()) return QString::fromLocal8Bit(overridden);
+    return libraryFolder() + QStringLiteral("/assets");
+}
+
+namespace {
+
+void prepareEngine(QQmlEngine& engine) { engine.addImportPath(QStringLiteral("qrc:/qt/qml")); }
+
+// Loads every QML file of the app once and reports the ones that fail; used by CI.
+int selfTest() {
+    QQmlEngine engine;
+    prepareEngine(engine);
+    int failures = 0, count = 0;
+    QDirIterator it(QStringLiteral(":/qt/qml/Tavrin"), {QStringLiteral("*.qml")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        ++count;
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc") + path), QQmlComponent::PreferSynchronous);
+        if (component.isError()) {
+            ++failures;
+            std::fprintf(stderr, "self-test: %s\n", qPrintable(component.errorString()));
+        }
+    }
+    std::fprintf(stdout, "self-test: %d QML files, %d failed\n", count, failures);
+    return failures == 0 && count > 0 ? 0 : 1;
+}
+
+// Start-up, then the main window; runs on the event loop.
+QCoro::Task<> boot(QQmlApplicationEngine& engine, int& exitCode) {
+    const StartupResult result = co_await Startup::run(assetFolder() + QStringLiteral("/.env"));
+    if (!result.started) {
+        std::fprintf(stderr, "tavrinapp_ostra: %s\n", qPrintable(result.error));
+        exitCode = 1;
+        QCoreApplication::exit(1);
+        co_return;
+    }
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    ConsentGateHostState::instance().start(result.consentAccepted);
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Tavrin/Main.qml")));
+    if (engine.rootObjects().isEmpty()) {
+        exitCode = 1;
+        QCoreApplication::exit(1);
+        co_return;
+    }
+    co_await Router::instance().build();
+}
+
+}  // namespace
+}  // namespace tavrin
 
 extern "C" TAVRIN_APP_EXPORT int tavrin_app_main(int argc, char** argv) {
+    using namespace tavrin;
     static int s_argc = argc;
+    QCoreApplication::setOrganizationName(QStringLiteral("tavrinapp"));
+    QCoreApplication::setApplicationName(QStringLiteral("tavrinapp_ostra"));
     QGuiApplication app(s_argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Material"));
+
+    // French texts for the toolkit's own controls; French date and number formats.
+    QTranslator qtTranslator;
+    if (qtTranslator.load(QLocale(QLocale::French), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(&qtTranslator);
+
+    if (QCoreApplication::arguments().contains(QStringLiteral("--self-test"))) return selfTest();
+
     QQmlApplicationEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Tavrin/Main.qml")));
-    if (engine.rootObjects().isEmpty()) return 1;
-    return app.exec();
+    prepareEngine(engine);
+    int exitCode = 0;
+
+    std::optional<QCoro::Task<>> task;
+    QMetaObject::invokeMethod(&app, [&]() { task.emplace(boot(engine, exitCode)); }, Qt::QueuedConnection);
+    const int rc = app.exec();
+    return exitCode != 0 ? exitCode : rc;
 }

@@ -20,7 +20,9 @@ void Env::load(const QString& path) {
     if (!file.open(QIODevice::ReadOnly)) {
         throw EnvFileError("cannot read the environment file " + path.toStdString());
     }
-    loadFromText(QString::fromUtf8(file.readAll()));
+    const QByteArray bytes = file.readAll();
+    if (bytes.trimmed().isEmpty()) throw EnvFileError("the environment file " + path.toStdString() + " is empty");
+    loadFromText(QString::fromUtf8(bytes));
 }
 
 void Env::loadFromText(const QString& text) {

@@ -11,6 +11,7 @@
 #if QT_CONFIG(ssl)
 #include <QSslConfiguration>
 #include <QSslSocket>
+#include <stdexcept>
 #endif
 
 namespace tavrin {
@@ -101,7 +102,7 @@ QCoro::Task<RawReply> exchange(QNetworkAccessManager& network, QNetworkRequest r
     out.error = reply->error();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     out.status = status.isValid() ? status.toInt() : 0;
-    out.body = reply->readAll();
+    if (reply->isOpen()) out.body = reply->readAll();
     for (const auto& pair : reply->rawHeaderPairs()) out.headers.append(pair);
     co_return out;
 }
@@ -168,6 +169,10 @@ BackendClient& BackendClient::instance() {
 void BackendClient::initialize(const QString& url, const QString& anonKey) {
     QString base = url.trimmed();
     while (base.endsWith(QLatin1Char('/'))) base.chop(1);
+    const QUrl parsed(base, QUrl::StrictMode);
+    if (!parsed.isValid() || parsed.host().isEmpty() ||
+        (parsed.scheme() != QLatin1String("https") && parsed.scheme() != QLatin1String("http")))
+        throw std::invalid_argument("the backend address is not an http(s) address");
     m_url = base;
     m_anonKey = anonKey;
     m_initialized = true;

@@ -118,9 +118,8 @@ QCoro::Task<Json> ApiClient::rpc(QString procedure, Json params, UserSession ses
 QCoro::Task<> ApiClient::saveFcmToken(UserSession session, QString token) {
     Json params = Json::object();
     params["p_fcm_token"] = text(token);
-    // Named first: a range-for over items() of a temporary reads it after it is gone.
-    const Json ids = sessionParams(session);
-    for (auto& [key, value] : ids.items()) params[key] = value;
+    const Json three = sessionParams(session);
+    for (const auto& [key, value] : three.items()) params[key] = value;
     std::exception_ptr failure;
     try {
         auto task = BackendClient::instance().rpc(QStringLiteral("save_fcm_token"), std::move(params));

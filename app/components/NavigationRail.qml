@@ -1,0 +1,89 @@
+import QtQuick
+import QtQuick.Controls
+import Tavrin
+
+// The side rail of wide windows: the app's logo, then one destination per item with its label always shown.
+Rectangle {
+    id: rail
+    property var items: []
+    property int currentIndex: 0
+    signal chosen(int index)
+    color: AppTheme.rail
+
+    Column {
+        anchors.fill: parent
+        anchors.topMargin: 16
+        spacing: 8
+
+        Item {
+            width: parent.width
+            height: 64
+            Image {
+                id: logo
+                anchors.centerIn: parent
+                width: 48
+                height: 48
+                fillMode: Image.PreserveAspectFit
+                source: ShellAssets.logoAvailable ? ShellAssets.logoUrl : ""
+                visible: status === Image.Ready
+            }
+            Text {
+                anchors.centerIn: parent
+                visible: logo.status !== Image.Ready
+                text: "T"
+                color: "white"
+                font.pixelSize: 32
+                font.bold: true
+            }
+        }
+
+        Repeater {
+            model: rail.items
+            AbstractButton {
+                id: destination
+                required property var modelData
+                required property int index
+                readonly property bool selected: index === rail.currentIndex
+                width: rail.width
+                height: 72
+                text: modelData.label
+                Accessible.name: modelData.label
+                onClicked: rail.chosen(index)
+                contentItem: Column {
+                    spacing: 4
+                    Item {
+                        width: parent.width
+                        height: 32
+                        Rectangle {
+                            anchors.centerIn: parent
+                            width: 56
+                            height: 32
+                            radius: 16
+                            color: "#33FFFFFF"
+                            scale: destination.selected ? 1 : 0.6
+                            opacity: destination.selected ? 1 : 0
+                            Behavior on scale { NumberAnimation { duration: AppTheme.highlightDuration } }
+                            Behavior on opacity { NumberAnimation { duration: AppTheme.highlightDuration } }
+                        }
+                        Icon {
+                            anchors.centerIn: parent
+                            name: destination.selected ? destination.modelData.activeIcon : destination.modelData.icon
+                            color: destination.selected ? AppTheme.railSelected : AppTheme.railUnselected
+                        }
+                    }
+                    Text {
+                        width: parent.width
+                        horizontalAlignment: Text.AlignHCenter
+                        text: destination.modelData.label
+                        color: destination.selected ? AppTheme.railSelected : AppTheme.railUnselected
+                        font.pixelSize: destination.selected ? 14 : 12
+                        font.weight: destination.selected ? Font.DemiBold : Font.Normal
+                        elide: Text.ElideRight
+                        textFormat: Text.PlainText
+                    }
+                }
+                background: Item {}
+            }
+        }
+    }
+}

@@ -1,0 +1,24 @@
+import QtQuick
+import Tavrin
+import QtQuick.Controls
+
+// A plain page with the screen's title, for a route whose screen is not part of the app yet.
+Page {
+    property string routeTitle
+    property string routePath
+    objectName: "placeholderPage"
+    title: routeTitle
+    background: Rectangle { color: AppTheme.background }
+    header: ToolBar {
+        background: Rectangle { color: AppTheme.primary }
+        Label {
+            anchors.verticalCenter: parent.verticalCenter
+            x: 16
+            text: routeTitle
+            color: "white"
+            font.pixelSize: 18
+            font.weight: Font.DemiBold
+            textFormat: Text.PlainText
+        }
+    }
+}

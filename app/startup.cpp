@@ -1,0 +1,96 @@
+#include "startup.h"
+
+#include "config/env_file.h"
+#include "config/firebase_options.h"
+#include "config/supabase_config.h"
+#include "platform/backend_client.h"
+#include "platform/preferences_store.h"
+#include "platform/push_messaging.h"
+#include "services/api_client.h"
+#include "services/auth_notifier.h"
+#include "services/session_service.h"
+
+#include <QDebug>
+#include <QPointer>
+
+namespace tavrin {
+
+namespace {
+
+QCoro::Task<> backgroundHandler(const QVariantMap&) {
+    // Messages that arrive in the background only need the cloud app to be initialised.
+    co_await PushMessaging::instance().initializeApp(DefaultFirebaseOptions::windows());
+}
+
+QCoro::Task<> registerTokenQuietly(QString token) {
+    try {
+        co_await Startup::registerToken(token);
+    } catch (...) {
+        // A refresh that cannot be registered is not reported anywhere.
+    }
+}
+
+// The client whose refreshes are subscribed (one subscription per client).
+QPointer<PushMessaging> s_subscribed;
+
+}  // namespace
+
+QCoro::Task<> Startup::registerToken(std::optional<QString> token) {
+    if (!token || token->isEmpty()) co_return;
+    const auto session = co_await SessionService::instance().get();
+    if (!session) co_return;
+    co_await ApiClient::instance().saveFcmToken(*session, *token);
+}
+
+QCoro::Task<> Startup::setupFirebaseMessaging() {
+    auto& messaging = PushMessaging::instance();
+    co_await messaging.requestPermission();
+    const auto token = co_await messaging.getToken();
+    co_await registerToken(token);
+    if (s_subscribed != &messaging) {
+        s_subscribed = &messaging;
+        QObject::connect(&messaging, &PushMessaging::tokenRefreshed, &messaging,
+                         [](const QString& t) { registerTokenQuietly(t); });
+        QObject::connect(&messaging, &PushMessaging::foregroundMessage, &messaging, [](const QVariantMap&) {});
+        QObject::connect(&messaging, &PushMessaging::messageOpenedApp, &messaging, [](const QVariantMap&) {});
+    }
+    (void)co_await messaging.getInitialMessage();
+}
+
+QCoro::Task<StartupResult> Startup::run(const QString& envPath) {
+    StartupResult result;
+    try {
+        Env::load(envPath);
+    } catch (const std::exception& e) {
+        result.error = QString::fromUtf8(e.what());
+        co_return result;
+    }
+    result.started = true;
+
+    const auto consent = preferences().get(QStringLiteral("consent_accepted"));
+    result.consentAccepted = consent && std::holds_alternative<bool>(*consent) && std::get<bool>(*consent);
+
+    bool sessionStep = false;
+    try {
+        BackendClient::instance().initialize(SupabaseConfig::url(), SupabaseConfig::anonKey());
+        const auto session = co_await SessionService::instance().get();
+        AuthNotifier::instance().updateSession(session);
+        sessionStep = true;
+    } catch (const std::exception& e) {
+        qWarning("Start-up: the backend client could not be initialised: %s", e.what());
+    }
+
+    if (sessionStep) {
+        try {
+            auto& messaging = PushMessaging::instance();
+            co_await messaging.initializeApp(DefaultFirebaseOptions::windows());
+            messaging.setBackgroundHandler(backgroundHandler);
+            co_await setupFirebaseMessaging();
+        } catch (...) {
+            // Messaging is optional: the published session stays.
+        }
+    }
+    co_return result;
+}
+
+}  // namespace tavrin

@@ -1,0 +1,27 @@
+#pragma once
+// The start-up steps of the app, before any view is shown.
+#include <QString>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+namespace tavrin {
+
+struct StartupResult {
+    bool started = false;          // false: the environment file is missing or empty; nothing is shown
+    QString error;                 // why the app did not start
+    bool consentAccepted = false;  // the stored consent flag
+};
+
+class Startup {
+public:
+    // Loads the environment file, reads the consent flag, initialises the backend client, restores and
+    // publishes the stored session, then sets up messaging (its failures are ignored).
+    static QCoro::Task<StartupResult> run(const QString& envPath);
+
+    // The messaging set-up: permission, the device token and its refreshes, the message subscriptions.
+    static QCoro::Task<> setupFirebaseMessaging();
+    // Registers a device token for the stored session; an empty token or no session does nothing.
+    static QCoro::Task<> registerToken(std::optional<QString> token);
+};
+
+}  // namespace tavrin

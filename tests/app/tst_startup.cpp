@@ -1,0 +1,186 @@
+#include "config/env_file.h"
+#include "platform/backend_client.h"
+#include "platform/preferences_store.h"
+#include "platform/push_messaging.h"
+#include "platform/secure_store.h"
+#include "services/auth_notifier.h"
+#include "services/secure_storage_service.h"
+#include "startup.h"
+#include "support/test_support.h"
+
+#include "dev_backend.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tavrin;
+
+Q_DECLARE_METATYPE(std::optional<QString>)
+
+namespace {
+
+// A messaging client that hands out a token, or fails at a chosen step.
+class FakeMessaging : public PushMessaging {
+public:
+    std::optional<QString> token = QStringLiteral("tok-1");
+    bool failPermission = false;
+    int permissionRequests = 0;
+    int initialisations = 0;
+
+    QCoro::Task<> initializeApp(const FirebaseOptions&) override {
+        ++initialisations;
+        co_return;
+    }
+    void setBackgroundHandler(std::function<QCoro::Task<>(const QVariantMap&)>) override {}
+    QCoro::Task<> requestPermission() override {
+        ++permissionRequests;
+        if (failPermission) throw MessagingUnavailable();
+        co_return;
+    }
+    QCoro::Task<std::optional<QString>> getToken() override { co_return token; }
+    QCoro::Task<std::optional<QVariantMap>> getInitialMessage() override { co_return std::nullopt; }
+};
+
+const QString kSession =
+    QStringLiteral(R"({"userId":"u1","role":"Professeur","schoolId":"s1","fullName":"Jean K","schoolName":"École","matricule":"P1"})");
+
+}  // namespace
+
+class TestStartup : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    dev::DevBackend m_backend;
+    std::shared_ptr<InMemorySecureStore> m_secure;
+    std::shared_ptr<InMemoryPreferencesStore> m_prefs;
+    std::shared_ptr<FakeMessaging> m_messaging;
+
+    QString writeEnv(const QByteArray& text) {
+        const QString path = m_dir.filePath(QStringLiteral(".env"));
+        QFile f(path);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(text);
+        return path;
+    }
+    QString goodEnv() {
+        return writeEnv("SUPABASE_URL=" + QByteArray::fromStdString(m_backend.baseUrl()) +
+                        "\nSUPABASE_ANON_KEY=public-key\nFIREBASE_API_KEY_WINDOWS=k\n");
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        test::isolateAppFolders();
+        m_backend.setScenario({{"procedures", {{"save_fcm_token", {{"status", 200}, {"body", nullptr}}}}}});
+        m_backend.start();
+    }
+
+    void init() {
+        Env::resetForTesting();
+        m_backend.clearRequests();
+        m_secure = std::make_shared<InMemorySecureStore>();
+        m_secure->entries.insert(QStringLiteral("user_session"), kSession);
+        SecureStorageService::instance().setStoreForTesting(m_secure);
+        m_prefs = std::make_shared<InMemoryPreferencesStore>();
+        setPreferencesForTesting(m_prefs);
+        m_messaging = std::make_shared<FakeMessaging>();
+        PushMessaging::setForTesting(m_messaging);
+        AuthNotifier::instance().updateSession(std::nullopt);
+    }
+
+    void missingOrEmptyEnvironmentStopsEverything_data() {
+        QTest::addColumn<bool>("create");
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("missing") << false << QByteArray();
+        QTest::newRow("empty") << true << QByteArray();
+        QTest::newRow("blank lines only") << true << QByteArray("\n  \n");
+    }
+    void missingOrEmptyEnvironmentStopsEverything() {
+        QFETCH(bool, create);
+        QFETCH(QByteArray, text);
+        const QString path = create ? writeEnv(text) : m_dir.filePath(QStringLiteral("absent.env"));
+        QSignalSpy published(&AuthNotifier::instance(), &AuthNotifier::changed);
+        const StartupResult r = QCoro::waitFor(Startup::run(path));
+        QVERIFY(!r.started);
+        QVERIFY(!r.error.isEmpty());
+        QCOMPARE(published.count(), 0);
+        QCOMPARE(m_messaging->permissionRequests, 0);
+        QVERIFY(m_backend.requests().empty());
+    }
+
+    void consentFlagIsRead() {
+        m_prefs->entries.insert(QStringLiteral("consent_accepted"), true);
+        QVERIFY(QCoro::waitFor(Startup::run(goodEnv())).consentAccepted);
+        m_prefs->entries.remove(QStringLiteral("consent_accepted"));
+        QVERIFY(!QCoro::waitFor(Startup::run(goodEnv())).consentAccepted);
+    }
+
+    void backendClientFailurePublishesNothingAndSkipsMessaging() {
+        const QString path = writeEnv("SUPABASE_URL=\nSUPABASE_ANON_KEY=k\n");
+        QSignalSpy published(&AuthNotifier::instance(), &AuthNotifier::changed);
+        const StartupResult r = QCoro::waitFor(Startup::run(path));
+        QVERIFY(r.started);
+        QCOMPARE(published.count(), 0);
+        QVERIFY(!AuthNotifier::instance().session());
+        QCOMPARE(m_messaging->initialisations, 0);
+        QCOMPARE(m_messaging->permissionRequests, 0);
+    }
+
+    void messagingFailureKeepsThePublishedSession() {
+        m_messaging->failPermission = true;
+        const StartupResult r = QCoro::waitFor(Startup::run(goodEnv()));
+        QVERIFY(r.started);
+        QVERIFY(AuthNotifier::instance().session());
+        QCOMPARE(AuthNotifier::instance().session()->userId, QStringLiteral("u1"));
+        QCOMPARE(m_messaging->permissionRequests, 1);
+        QVERIFY(m_backend.procedures().empty());
+    }
+
+    // The desktop client fails its first request: no token is registered and the app carries on.
+    void desktopMessagingFailsQuietly() {
+        PushMessaging::setForTesting(std::make_shared<DesktopPushMessaging>());
+        const StartupResult r = QCoro::waitFor(Startup::run(goodEnv()));
+        QVERIFY(r.started);
+        QVERIFY(AuthNotifier::instance().session());
+        QVERIFY(m_backend.procedures().empty());
+    }
+
+    void tokenIsRegisteredWithoutContextStep() {
+        QVERIFY(QCoro::waitFor(Startup::run(goodEnv())).started);
+        QCOMPARE(m_backend.procedures(), std::vector<std::string>{"save_fcm_token"});
+        const auto body = m_backend.requests().front().json();
+        QCOMPARE(QString::fromStdString(body.dump()),
+                 QStringLiteral(R"({"p_fcm_token":"tok-1","p_role":"Professeur","p_school_id":"s1","p_user_id":"u1"})"));
+
+        // A refreshed token is registered again, for the stored session.
+        m_backend.clearRequests();
+        Q_EMIT m_messaging->tokenRefreshed(QStringLiteral("tok-2"));
+        QTRY_COMPARE(m_backend.procedures().size(), size_t(1));
+        QCOMPARE(QString::fromStdString(m_backend.requests().front().json()["p_fcm_token"].get<std::string>()),
+                 QStringLiteral("tok-2"));
+    }
+
+    void emptyOrMissingTokenIsNotRegistered_data() {
+        QTest::addColumn<std::optional<QString>>("token");
+        QTest::newRow("empty") << std::optional<QString>(QString());
+        QTest::newRow("nothing") << std::optional<QString>();
+    }
+    void emptyOrMissingTokenIsNotRegistered() {
+        QFETCH(std::optional<QString>, token);
+        m_messaging->token = token;
+        QVERIFY(QCoro::waitFor(Startup::run(goodEnv())).started);
+        QVERIFY(AuthNotifier::instance().session());
+        QVERIFY(m_backend.procedures().empty());
+    }
+
+    void noStoredSessionRegistersNoToken() {
+        m_secure->entries.clear();
+        QVERIFY(QCoro::waitFor(Startup::run(goodEnv())).started);
+        QVERIFY(!AuthNotifier::instance().session());
+        QVERIFY(m_backend.procedures().empty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStartup)
+#include "tst_startup.moc"
