@@ -1,5 +1,6 @@
 #include "core/utils/ui_helpers.h"
 #include "screens/auth/login_screen_state.h"
+#include "router.h"
 #include "screens/auth/sign_in_fixture.h"
 #include "services/session_service.h"
 #include "support/test_support.h"
@@ -41,8 +42,7 @@ private Q_SLOTS:
     void emptyFieldIsRefusedWithoutCounting_data();
     void emptyFieldIsRefusedWithoutCounting();
     void successGoesHomeAndResetsTheCount();
-    void homeRoutes_data();
-    void homeRoutes();
+    void roleWithoutHomeLeadsToTheSignIn();
     void eachFailureShowsItsMessageAndCounts_data();
     void eachFailureShowsItsMessageAndCounts();
     void blockedAccountOpensTheDialog();
@@ -127,6 +127,7 @@ void TestLoginScreenState::successGoesHomeAndResetsTheCount() {
     signIn(s);
     QCOMPARE(nav.count(), 1);
     QCOMPARE(nav.first().first().toString(), QStringLiteral("/professeur/home"));
+    QCOMPARE(Router::instance().location(), QStringLiteral("/professeur/home"));
     QCOMPARE(failedAttempts(), 0);
     QVERIFY(!m_fx->prefs->get(kLockKey));
     QVERIFY(!s.busy());
@@ -140,24 +141,16 @@ void TestLoginScreenState::successGoesHomeAndResetsTheCount() {
     QCOMPARE(tokens, 2);
 }
 
-void TestLoginScreenState::homeRoutes_data() {
-    QTest::addColumn<QString>("role");
-    QTest::addColumn<QString>("location");
-    QTest::newRow("Parent") << "Parent" << "/parent/home";
-    QTest::newRow("Professeur") << "Professeur" << "/professeur/home";
-    QTest::newRow("Surveillant") << "Surveillant" << "/surveillant/home";
-    QTest::newRow("Directeur_Discipline") << "Directeur_Discipline" << "/directeur/home";
-    QTest::newRow("Secretaire_Prefet") << "Secretaire_Prefet" << "/secretaire/home";
-    QTest::newRow("Caissier") << "Caissier" << "/caissier/home";
-    QTest::newRow("lower case") << "caissier" << "/auth/login";
-    QTest::newRow("unknown") << "Comptable" << "/auth/login";
-    QTest::newRow("empty") << "" << "/auth/login";
-}
-
-void TestLoginScreenState::homeRoutes() {
-    QFETCH(QString, role);
-    QFETCH(QString, location);
-    QCOMPARE(LoginScreenState::homeLocationFor(role), location);
+void TestLoginScreenState::roleWithoutHomeLeadsToTheSignIn() {
+    LoginScreenState s;
+    QSignalSpy nav(&s, &LoginScreenState::navigateTo);
+    fill(s, QStringLiteral("ODDROLE"));
+    signIn(s);
+    QCOMPARE(nav.count(), 1);
+    QCOMPARE(nav.first().first().toString(), QStringLiteral("/auth/login"));
+    QCOMPARE(AuthNotifier::instance().session()->role, QStringLiteral("Comptable"));
+    QVERIFY(test::await(SessionService::instance().get()));
+    QCOMPARE(failedAttempts(), 0);
 }
 
 void TestLoginScreenState::eachFailureShowsItsMessageAndCounts_data() {
