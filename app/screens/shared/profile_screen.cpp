@@ -1,0 +1,70 @@
+#include "screens/shared/profile_screen.h"
+
+#include "core/utils/ui_helpers.h"
+#include "router.h"
+#include "screens/shared/account_selection_screen.h"
+#include "services/account_storage_service.h"
+#include "services/auth_service.h"
+#include "services/session_service.h"
+
+#include <QPointer>
+
+namespace tavrin {
+
+QString ProfileScreenState::translateRole(const QString& role) { return AccountSelectionScreenState::translateRole(role); }
+
+QString ProfileScreenState::getInitials(const QString& fullName) { return AccountSelectionScreenState::getInitials(fullName); }
+
+void ProfileScreenState::start() {
+    if (m_started) return;
+    m_started = true;
+    loadSession();
+}
+
+QCoro::Task<> ProfileScreenState::loadSession() {
+    QPointer<ProfileScreenState> self(this);
+    std::optional<UserSession> session;
+    try {
+        session = co_await SessionService::instance().get();
+    } catch (...) {
+        session.reset();  // an unreadable session shows as none
+    }
+    if (!self) co_return;
+    m_session = std::move(session);
+    m_isLoading = false;
+    Q_EMIT sessionChanged();
+    Q_EMIT isLoadingChanged();
+}
+
+void ProfileScreenState::logout() {
+    if (m_busy) return;
+    logoutAsync();
+}
+
+QCoro::Task<> ProfileScreenState::logoutAsync() {
+    QPointer<ProfileScreenState> self(this);
+    setBusy(true);
+    bool accounts = false;
+    try {
+        auto out = AuthService::instance().logout();
+        co_await std::move(out);
+        if (!self) co_return;
+        accounts = co_await AccountStorageService::instance().hasAccounts();
+    } catch (...) {
+        if (!self) co_return;
+        setBusy(false);
+        UiHelpers::showError(parent() ? parent() : this, logoutError);
+        co_return;
+    }
+    if (!self) co_return;
+    setBusy(false);
+    Router::instance().go(accounts ? QStringLiteral("/account-selection") : QStringLiteral("/auth/login"));
+}
+
+void ProfileScreenState::setBusy(bool busy) {
+    if (m_busy == busy) return;
+    m_busy = busy;
+    Q_EMIT busyChanged();
+}
+
+}  // namespace tavrin
