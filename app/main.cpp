@@ -71,6 +71,10 @@ QCoro::Task<> boot(QQmlApplicationEngine& engine, int& exitCode, std::unique_ptr
     }
     QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
     ConsentGateHostState::instance().start(result.consentAccepted);
+    // The first page is chosen before the window exists, so the window's first frame already shows it. (A
+    // window shown first renders the progress page, and the store's answer waits behind that first, slow
+    // frame.) The store read has its own time limit, as the session read before it.
+    co_await Router::instance().build();
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Tavrin/Main.qml")));
     if (engine.rootObjects().isEmpty()) {
         exitCode = 1;
@@ -78,11 +82,11 @@ QCoro::Task<> boot(QQmlApplicationEngine& engine, int& exitCode, std::unique_ptr
         co_return;
     }
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
-    if (window && bench::firstFrameProbeEnabled())
+    if (window && bench::firstFrameProbeEnabled()) {
+        // The window shows the router's first page from its first frame on.
         probe = std::make_unique<bench::FirstFrameProbe>(window, QStringLiteral("app"));
-    co_await Router::instance().build();
-    // The router has shown its first page: the next frame is the first one of that page.
-    if (probe) probe->arm(Router::instance().location());
+        probe->arm(Router::instance().location());
+    }
 }
 
 }  // namespace

@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
         const double ours = reporter.times["CacheService.saveLoad/" + std::to_string(n)];
         const double floor = reporter.times["Floor.dumpTransactionParse/" + std::to_string(n)];
         if (perRowSmallest == 0) perRowSmallest = ours / n;
-        std::printf("offline copy %5d rows        ours %9.3f ms   floor %9.3f ms   ratio %.3f   (goal <= 1.50)%s"
+        std::printf("figure: offline copy %5d rows   ours %9.3f ms   floor %9.3f ms   ratio %.3f   (goal <= 1.50)%s"
                     "   per row %.2f us (x%.2f of %d rows)\n",
                     n, ours, floor, floor > 0 ? ours / floor : 0.0, floor > 0 && ours / floor <= 1.5 ? "" : "  NOT MET",
                     ours / n * 1000, perRowSmallest > 0 ? ours / n / perRowSmallest : 0.0, kSizes[0]);

@@ -81,7 +81,7 @@ double median(std::vector<double> v) {
 }
 
 void figure(const char* name, const char* unit, double ours, double floor, double goal) {
-    std::printf("%-28s ours %9.2f %s   floor %9.2f %s   ratio %.3f   (goal <= %.2f)%s\n", name, ours, unit, floor,
+    std::printf("figure: %-26s ours %9.2f %s   floor %9.2f %s   ratio %.3f   (goal <= %.2f)%s\n", name, ours, unit, floor,
                 unit, floor > 0 ? ours / floor : 0.0, goal, floor > 0 && ours / floor <= goal ? "" : "  NOT MET");
 }
 
