@@ -1,8 +1,8 @@
 // Offline copies: CacheService.saveToCache then loadFromCache of a discipline history of 100, 1,000 and
 // 10,000 rows, against the floor of the same work done directly: one JSON dump and parse of the rows plus one
 // SQLite transaction writing those bytes and one read of them, on a file with the store's own settings
-// (WAL journal, full sync) in the same folder. Prints ours, the floor and the ratio per size, and the time
-// per row (linear in the rows when it stays flat).
+// (WAL journal, full sync) in the same folder. Prints ours, the floor and the ratio per size, the time per
+// row, and how the time per row grows from 1,000 to 10,000 rows.
 #include "core/json.h"
 #include "platform/preferences_store.h"
 #include "services/cache_service.h"
@@ -124,16 +124,21 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     KeepingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    double perRowSmallest = 0;
     for (int n : kSizes) {
         const double ours = reporter.times["CacheService.saveLoad/" + std::to_string(n)];
         const double floor = reporter.times["Floor.dumpTransactionParse/" + std::to_string(n)];
-        if (perRowSmallest == 0) perRowSmallest = ours / n;
         std::printf("figure: offline copy %5d rows   ours %9.3f ms   floor %9.3f ms   ratio %.3f   (goal <= 1.50)%s"
-                    "   per row %.2f us (x%.2f of %d rows)\n",
+                    "   per row %.2f us\n",
                     n, ours, floor, floor > 0 ? ours / floor : 0.0, floor > 0 && ours / floor <= 1.5 ? "" : "  NOT MET",
-                    ours / n * 1000, perRowSmallest > 0 ? ours / n / perRowSmallest : 0.0, kSizes[0]);
+                    ours / n * 1000);
     }
+    // Linear in the rows: the time per row stays the same from 1,000 to 10,000 rows (at 100 rows the fixed
+    // cost of the commits still counts).
+    const double per1k = reporter.times["CacheService.saveLoad/1000"] / 1000;
+    const double per10k = reporter.times["CacheService.saveLoad/10000"] / 10000;
+    if (per1k > 0)
+        std::printf("figure: offline copy per row, 10,000 rows against 1,000 rows: x%.2f (linear: about 1)\n",
+                    per10k / per1k);
     benchmark::Shutdown();
     setPreferencesForTesting(nullptr);
     return 0;
