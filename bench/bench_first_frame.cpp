@@ -2,10 +2,12 @@
 // display and renderer. Each run launches a fresh process with a fresh app data folder and reads the line
 // its first-frame probe prints (TAVRIN_BENCH_FIRST_FRAME=1): the time from launch to the first frame of the
 // first page, and Rss/Pss at that frame. The two programs take turns so drift on the machine hits both.
+// Two cases: a first launch (no stored consent) and a returning user (consent stored, no session).
 //   bench_first_frame [--runs N] [--app PATH] [--floor PATH]
 // The app runs from its deployment folder (PATH, data/app.so, data/assets/.env); the .env is written here,
 // pointing at the stand-in backend this program serves with the demo school.
 #include "dev_backend.h"
+#include "platform/preferences_store.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,6 +19,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <string>
 #include <cstdio>
 #include <ctime>
 #include <vector>
@@ -37,8 +40,14 @@ qint64 monotonicNs() {
 }
 
 // One launch; false when the probe line did not come within 60 s.
-bool launch(const QString& program, Sample& out, QString& why) {
+bool launch(const QString& program, bool consentStored, Sample& out, QString& why) {
     QTemporaryDir dataHome;
+    if (consentStored) {
+        // The app's store in the app data folder of this organisation and program name.
+        tavrin::SqlitePreferencesStore store(dataHome.path() +
+                                             QStringLiteral("/tavrinapp/tavrinapp_ostra/preferences.sqlite"));
+        store.set(QStringLiteral("consent_accepted"), true);
+    }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("TAVRIN_BENCH_FIRST_FRAME"), QStringLiteral("1"));
     env.insert(QStringLiteral("TAVRIN_BENCH_QUIT"), QStringLiteral("1"));
@@ -81,7 +90,7 @@ double median(std::vector<double> v) {
 }
 
 void figure(const char* name, const char* unit, double ours, double floor, double goal) {
-    std::printf("figure: %-26s ours %9.2f %s   floor %9.2f %s   ratio %.3f   (goal <= %.2f)%s\n", name, ours, unit, floor,
+    std::printf("figure: %-36s ours %9.2f %s   floor %9.2f %s   ratio %.3f   (goal <= %.2f)%s\n", name, ours, unit, floor,
                 unit, floor > 0 ? ours / floor : 0.0, goal, floor > 0 && ours / floor <= goal ? "" : "  NOT MET");
 }
 
@@ -115,31 +124,35 @@ int main(int argc, char** argv) {
               "\nSUPABASE_ANON_KEY=demo-public-key\nFIREBASE_API_KEY_WINDOWS=\n");
     env.close();
 
-    std::printf("first frame: %d runs each (after one warm-up), fresh XDG_DATA_HOME, no stored consent, "
-                "QPA %s\n", runs, qgetenv("QT_QPA_PLATFORM").isEmpty() ? "default" : qgetenv("QT_QPA_PLATFORM").constData());
-    std::vector<double> oursMs, floorMs, oursRss, floorRss, oursPss, floorPss;
-    QString label;
-    for (int i = 0; i <= runs; ++i) {
-        for (int turn = 0; turn < 2; ++turn) {
-            const bool ours = (turn == 0) == (i % 2 == 0);
-            Sample s;
-            QString why;
-            if (!launch(ours ? appProgram : floorProgram, s, why)) {
-                std::fprintf(stderr, "%s gave no first-frame line:\n%s\n", ours ? "the app" : "the floor window",
-                             qPrintable(why));
-                return 1;
+    std::printf("first frame: %d runs each (after one warm-up), fresh XDG_DATA_HOME, QPA %s\n", runs,
+                qgetenv("QT_QPA_PLATFORM").isEmpty() ? "default" : qgetenv("QT_QPA_PLATFORM").constData());
+    // First launch (no stored consent: the consent card over the sign-in screen), then a returning user.
+    for (const bool consentStored : {false, true}) {
+        std::vector<double> oursMs, floorMs, oursRss, floorRss, oursPss, floorPss;
+        QString label;
+        for (int i = 0; i <= runs; ++i) {
+            for (int turn = 0; turn < 2; ++turn) {
+                const bool ours = (turn == 0) == (i % 2 == 0);
+                Sample s;
+                QString why;
+                if (!launch(ours ? appProgram : floorProgram, consentStored, s, why)) {
+                    std::fprintf(stderr, "%s gave no first-frame line:\n%s\n", ours ? "the app" : "the floor window",
+                                 qPrintable(why));
+                    return 1;
+                }
+                if (i == 0) continue;  // warm-up: files in the page cache, fonts cache
+                if (ours) label = s.label;
+                (ours ? oursMs : floorMs).push_back(s.ms);
+                (ours ? oursRss : floorRss).push_back(s.rssMb);
+                (ours ? oursPss : floorPss).push_back(s.pssMb);
             }
-            if (i == 0) continue;  // warm-up: files in the page cache, fonts cache
-            if (ours) label = s.label;
-            (ours ? oursMs : floorMs).push_back(s.ms);
-            (ours ? oursRss : floorRss).push_back(s.rssMb);
-            (ours ? oursPss : floorPss).push_back(s.pssMb);
         }
+        const char* when = consentStored ? "consent stored" : "first launch";
+        std::printf("app's first page (%s): %s\n", when, qPrintable(label));
+        figure((std::string("first frame, ") + when).c_str(), "ms", median(oursMs), median(floorMs), 1.15);
+        figure((std::string("Rss at first frame, ") + when).c_str(), "MiB", median(oursRss), median(floorRss), 1.2);
+        figure((std::string("Pss at first frame, ") + when).c_str(), "MiB", median(oursPss), median(floorPss), 1.2);
     }
-    std::printf("app's first page: %s\n", qPrintable(label));
-    figure("first frame (median)", "ms", median(oursMs), median(floorMs), 1.15);
-    figure("Rss at first frame", "MiB", median(oursRss), median(floorRss), 1.2);
-    figure("Pss at first frame", "MiB", median(oursPss), median(floorPss), 1.2);
     server.stop();
     return 0;
 }
