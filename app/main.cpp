@@ -2,6 +2,7 @@
 #include "app_main.h"
 
 #include "platform/clock.h"
+#include "platform/first_frame_probe.h"
 #include "router.h"
 #include "startup.h"
 #include "tavrin_app.h"
@@ -13,6 +14,7 @@
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickStyle>
+#include <QQuickWindow>
 #include <QTranslator>
 #include <cstdio>
 #include <optional>
@@ -59,7 +61,7 @@ int selfTest() {
 }
 
 // Start-up, then the main window; runs on the event loop.
-QCoro::Task<> boot(QQmlApplicationEngine& engine, int& exitCode) {
+QCoro::Task<> boot(QQmlApplicationEngine& engine, int& exitCode, std::unique_ptr<bench::FirstFrameProbe>& probe) {
     const StartupResult result = co_await Startup::run(assetFolder() + QStringLiteral("/.env"));
     if (!result.started) {
         std::fprintf(stderr, "tavrinapp_ostra: %s\n", qPrintable(result.error));
@@ -69,13 +71,22 @@ QCoro::Task<> boot(QQmlApplicationEngine& engine, int& exitCode) {
     }
     QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
     ConsentGateHostState::instance().start(result.consentAccepted);
+    // The first page is chosen before the window exists, so the window's first frame already shows it. (A
+    // window shown first renders the progress page, and the store's answer waits behind that first, slow
+    // frame.) The store read has its own time limit, as the session read before it.
+    co_await Router::instance().build();
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Tavrin/Main.qml")));
     if (engine.rootObjects().isEmpty()) {
         exitCode = 1;
         QCoreApplication::exit(1);
         co_return;
     }
-    co_await Router::instance().build();
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+    if (window && bench::firstFrameProbeEnabled()) {
+        // The window shows the router's first page from its first frame on.
+        probe = std::make_unique<bench::FirstFrameProbe>(window, QStringLiteral("app"));
+        probe->arm(Router::instance().location());
+    }
 }
 
 }  // namespace
@@ -97,12 +108,13 @@ extern "C" TAVRIN_APP_EXPORT int tavrin_app_main(int argc, char** argv) {
 
     if (QCoreApplication::arguments().contains(QStringLiteral("--self-test"))) return selfTest();
 
+    std::unique_ptr<bench::FirstFrameProbe> probe;  // outlives the window
     QQmlApplicationEngine engine;
     prepareEngine(engine);
     int exitCode = 0;
 
     std::optional<QCoro::Task<>> task;
-    QMetaObject::invokeMethod(&app, [&]() { task.emplace(boot(engine, exitCode)); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(&app, [&]() { task.emplace(boot(engine, exitCode, probe)); }, Qt::QueuedConnection);
     const int rc = app.exec();
     return exitCode != 0 ? exitCode : rc;
 }

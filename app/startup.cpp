@@ -39,7 +39,8 @@ QCoro::Task<> Startup::registerToken(std::optional<QString> token) {
     if (!token || token->isEmpty()) co_return;
     const auto session = co_await SessionService::instance().get();
     if (!session) co_return;
-    co_await ApiClient::instance().saveFcmToken(*session, *token);
+    auto save = ApiClient::instance().saveFcmToken(*session, *token);
+    co_await std::move(save);
 }
 
 QCoro::Task<> Startup::setupFirebaseMessaging() {

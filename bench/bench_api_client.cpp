@@ -13,7 +13,7 @@
 #include <benchmark/benchmark.h>
 #include <qcoro/qcorotask.h>
 
-#include <iostream>
+#include <cstdio>
 #include <map>
 
 using namespace tavrin;
@@ -110,7 +110,8 @@ int main(int argc, char** argv) {
     const double ours = reporter.mean("ApiClient.rpc");
     const double bare = reporter.mean("BareQNetworkAccessManager.postPair");
     if (ours > 0 && bare > 0) {
-        std::cout << "ratio ApiClient.rpc / bare POST pair: " << ours / bare << "\n";
+        std::printf("figure: %-26s ours %9.2f us   floor %9.2f us   ratio %.3f\n", "gateway round trip", ours,
+                    bare, ours / bare);
     }
     benchmark::Shutdown();
     BackendClient::instance().network().clearConnectionCache();

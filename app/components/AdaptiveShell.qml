@@ -100,7 +100,13 @@ Item {
                 // The pager comes on screen on the current index, whatever index it was first built with.
                 Component.onCompleted: {
                     placeOn(shell.currentIndex)
-                    Qt.callLater(() => { if (!userOrSlide) placeOn(shell.currentIndex) })
+                    settle.start()
+                }
+                // Once more after the first layout pass; a timer dies with the pager, unlike a deferred call.
+                Timer {
+                    id: settle
+                    interval: 0
+                    onTriggered: if (!pager.userOrSlide) pager.placeOn(shell.currentIndex)
                 }
 
                 NumberAnimation {

@@ -1,13 +1,14 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Tavrin
 
 // A full-width refusal strip: tinted with the error colour, a blocked sign and the text in that colour,
 // wrapped over as many lines as needed. The texts come from ActionGuard.
 Rectangle {
     id: root
     property string text
-    readonly property color errorColor: "#991B1B"
+    readonly property color errorColor: AppTheme.errorDark
 
     implicitWidth: parent ? parent.width : row.implicitWidth + 32
     implicitHeight: row.implicitHeight + 24
@@ -24,14 +25,11 @@ Rectangle {
         anchors.margins: 12
         spacing: 8
 
-        Text {
-            // Material icon "block"
-            text: "\ue14b"
-            font.family: "Material Icons"
-            font.pixelSize: 20
+        Icon {
+            name: "block"
+            size: 20
             color: root.errorColor
             Layout.alignment: Qt.AlignTop
-            Accessible.ignored: true
         }
         Label {
             objectName: "refusalText"

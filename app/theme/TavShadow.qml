@@ -11,17 +11,18 @@ Item {
     Repeater {
         model: Math.max(0, Math.round(root.elevation))
         Rectangle {
+            id: ring
             required property int index
-            readonly property real spread: index + 1
-            x: -spread / 2
+            readonly property real spread: ring.index + 1
+            x: -ring.spread / 2
             y: 0  // spread downwards: light comes from above
-            width: root.width + spread
-            height: root.height + spread
-            radius: root.radius + spread / 2
+            width: root.width + ring.spread
+            height: root.height + ring.spread
+            radius: root.radius + ring.spread / 2
             color: "transparent"
             border.width: 1
             border.color: root.color
-            opacity: 1 - index / Math.max(1, root.elevation + 1)
+            opacity: 1 - ring.index / Math.max(1, root.elevation + 1)
         }
     }
 }

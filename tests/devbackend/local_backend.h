@@ -1,11 +1,13 @@
 #pragma once
 // Test helpers for code that talks to the backend: the local stand-in on an ephemeral loopback port with the
 // app's backend client pointed at it, and ways to run a task to its end (or watch it) from a test.
+#include "core/app_exception.h"
 #include "dev_backend.h"
 #include "platform/backend_client.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QMetaType>
 #include <QString>
 #include <exception>
 #include <functional>
@@ -128,4 +130,25 @@ std::optional<E> failure(QCoro::Task<T> task, int ms = 15000) {
     }
 }
 
+// The code of the AppException that a finished task raised; "" when it raised none or something else.
+template <typename T>
+QString appExceptionCode(const Running<T>& running) {
+    if (!running.error()) return QString();
+    try {
+        std::rethrow_exception(running.error());
+    } catch (const AppException& e) {
+        return e.code();
+    } catch (...) {
+        return QString();
+    }
+}
+
+// The compact JSON text of a value, for comparisons.
+template <typename J>
+QString jsonText(const J& j) {
+    return QString::fromStdString(j.dump());
+}
+
 }  // namespace tavrin::test
+
+Q_DECLARE_METATYPE(tavrin::dev::DevJson)

@@ -10,11 +10,10 @@
 using namespace tavrin;
 using tavrin::dev::DevJson;
 using tavrin::test::failure;
+using tavrin::test::jsonText;
 using tavrin::test::run;
 
 namespace {
-
-QString js(const Json& j) { return QString::fromStdString(j.dump()); }
 
 DevJson demoScenario() {
     const QByteArray root = qgetenv("TAVRIN_TEST_SOURCE_DIR");
@@ -44,9 +43,9 @@ private Q_SLOTS:
                         {"match": {"p_class_id": "c-2"}, "status": 403, "error": {"code": "42501", "message": "non"}}],
             "default": {"body": []}}}})"));
         auto& client = BackendClient::instance();
-        QCOMPARE(js(run(client.rpc("query_students_by_class", Json{{"p_class_id", "c-1"}, {"p_role", "Professeur"}}))),
+        QCOMPARE(jsonText(run(client.rpc("query_students_by_class", Json{{"p_class_id", "c-1"}, {"p_role", "Professeur"}}))),
                  QStringLiteral(R"([{"id":"st-1"}])"));
-        QCOMPARE(js(run(client.rpc("query_students_by_class", Json{{"p_class_id", "c-1"}, {"p_role", "Parent"}}))),
+        QCOMPARE(jsonText(run(client.rpc("query_students_by_class", Json{{"p_class_id", "c-1"}, {"p_role", "Parent"}}))),
                  QStringLiteral("[]"));
         const auto refused = failure<BackendError>(client.rpc("query_students_by_class", Json{{"p_class_id", "c-2"}}));
         QVERIFY(refused);
@@ -90,7 +89,7 @@ private Q_SLOTS:
         m_backend->reset(DevJson::parse(R"({"procedures": {"slow": {"body": 1, "delay_ms": 150}}})"));
         QElapsedTimer t;
         t.start();
-        QCOMPARE(js(run(BackendClient::instance().rpc("slow"))), QStringLiteral("1"));
+        QCOMPARE(jsonText(run(BackendClient::instance().rpc("slow"))), QStringLiteral("1"));
         QVERIFY(t.elapsed() >= 150);
     }
 
@@ -104,7 +103,7 @@ private Q_SLOTS:
         QCOMPARE(int(school.size()), 1);
         const std::string schoolId = school[0]["school_id"].get<std::string>();
         QVERIFY(school[0]["school_name"].is_string());
-        QCOMPARE(js(run(client.rpc("get_school_by_code", Json{{"p_code", "NOPE"}}))), QStringLiteral("[]"));
+        QCOMPARE(jsonText(run(client.rpc("get_school_by_code", Json{{"p_code", "NOPE"}}))), QStringLiteral("[]"));
 
         // Each sign-in reply of the scenario works through the sign-in function, for the demo school.
         QSet<QString> roles;
@@ -144,9 +143,9 @@ private Q_SLOTS:
             days.insert(lesson["day_of_week"].get<int>());
         }
         QCOMPARE(days, (QSet<int>{1, 2, 3, 4, 5, 6}));
-        QCOMPARE(js(run(client.rpc("get_school_type"))), QStringLiteral(R"({"school_type":"primaire"})"));
-        QCOMPARE(js(run(client.rpc("set_app_context", Json{{"p_user_id", "u"}}))), QStringLiteral("null"));
-        QCOMPARE(js(run(client.rpc("save_fcm_token", Json{{"p_fcm_token", "t"}}))), QStringLiteral("null"));
+        QCOMPARE(jsonText(run(client.rpc("get_school_type"))), QStringLiteral(R"({"school_type":"primaire"})"));
+        QCOMPARE(jsonText(run(client.rpc("set_app_context", Json{{"p_user_id", "u"}}))), QStringLiteral("null"));
+        QCOMPARE(jsonText(run(client.rpc("save_fcm_token", Json{{"p_fcm_token", "t"}}))), QStringLiteral("null"));
     }
 };
 

@@ -10,9 +10,8 @@
 using namespace tavrin;
 using tavrin::dev::DevJson;
 using tavrin::test::failure;
+using tavrin::test::jsonText;
 using tavrin::test::run;
-
-Q_DECLARE_METATYPE(DevJson)
 
 namespace {
 
@@ -30,11 +29,6 @@ DevJson withProcedure(const std::string& name, DevJson entry) {
     DevJson s = baseScenario();
     s["procedures"][name] = std::move(entry);
     return s;
-}
-
-template <typename J>
-QString js(const J& j) {
-    return QString::fromStdString(j.dump());
 }
 
 // The parameters of the recorded request of `procedure`, as an unordered JSON value.
@@ -225,18 +219,8 @@ private Q_SLOTS:
         m_backend->reset(withProcedure(procedure.toStdString(), {{"body", body}}));
         tavrin::test::Running<void> running(operations().at(operation)(session()));
         QVERIFY(running.waitDone());
-        if (accepted) {
-            QVERIFY(!running.error());
-        } else {
-            QVERIFY(running.error());
-            try {
-                std::rethrow_exception(running.error());
-            } catch (const AppException& e) {
-                QCOMPARE(e.code(), QStringLiteral("NETWORK"));
-            } catch (...) {
-                QFAIL("not an AppException");
-            }
-        }
+        QCOMPARE(tavrin::test::appExceptionCode(running), accepted ? QString() : QStringLiteral("NETWORK"));
+        if (accepted) QVERIFY(!running.error());
         QCOMPARE(m_backend->procedures().back(), procedure.toStdString());
     }
 
@@ -260,7 +244,7 @@ private Q_SLOTS:
         const std::optional<QString> code = run(ApiClient::instance().getMySchoolCode(session()));
         QCOMPARE(code.value_or(QStringLiteral("<none>")), expected);
         // Sent through rpc with an empty map: the session's three are not added.
-        QCOMPARE(js(sentParams(server(), "get_my_school_code")), QStringLiteral("{}"));
+        QCOMPARE(jsonText(sentParams(server(), "get_my_school_code")), QStringLiteral("{}"));
     }
 
     void fetchActiveSchoolYear() {
@@ -301,8 +285,8 @@ private Q_SLOTS:
             QCOMPARE(int(sent.size()), 2);
             QCOMPARE(sent.front(), std::string("set_app_context"));
             // The context step carries the session's identity, each time.
-            QCOMPARE(js(sentParams(server(), "set_app_context")),
-                     js(nlohmann::json::parse(R"({"p_user_id":"u-1","p_role":"Professeur","p_school_id":"s-1"})")));
+            QCOMPARE(jsonText(sentParams(server(), "set_app_context")),
+                     jsonText(nlohmann::json::parse(R"({"p_user_id":"u-1","p_role":"Professeur","p_school_id":"s-1"})")));
         }
     }
 
@@ -346,25 +330,25 @@ private Q_SLOTS:
         want["p_role"] = "Professeur";
         want["p_school_id"] = "s-1";
         want["p_user_id"] = "u-1";
-        QCOMPARE(js(sentParams(server(), procedure.toStdString())), js(want));
+        QCOMPARE(jsonText(sentParams(server(), procedure.toStdString())), jsonText(want));
     }
 
     void rpcSendsTheCallersMapUnchanged() {
         m_backend->reset(withProcedure("query_x", {{"body", 5}}));
         const Json params = Json::parse(R"({"p_user_id":"someone-else","z":1,"a":[true,null],"p_role":"Parent"})");
         const Json result = run(ApiClient::instance().rpc("query_x", params, session()));
-        QCOMPARE(js(result), QStringLiteral("5"));
+        QCOMPARE(jsonText(result), QStringLiteral("5"));
         const auto requests = server().requests();
         QCOMPARE(int(requests.size()), 2);
-        QCOMPARE(QString::fromStdString(requests[1].body), js(params));
+        QCOMPARE(QString::fromStdString(requests[1].body), jsonText(params));
     }
 
     void saveFcmTokenSkipsTheContextStep() {
         m_backend->reset(withProcedure("save_fcm_token", {{"body", nullptr}}));
         run(ApiClient::instance().saveFcmToken(session(), "device-token"));
         QCOMPARE(m_backend->procedures(), std::vector<std::string>{"save_fcm_token"});
-        QCOMPARE(js(sentParams(server(), "save_fcm_token")),
-                 js(nlohmann::json::parse(R"({"p_fcm_token":"device-token","p_role":"Professeur","p_school_id":"s-1","p_user_id":"u-1"})")));
+        QCOMPARE(jsonText(sentParams(server(), "save_fcm_token")),
+                 jsonText(nlohmann::json::parse(R"({"p_fcm_token":"device-token","p_role":"Professeur","p_school_id":"s-1","p_user_id":"u-1"})")));
         // Its failures are mapped too.
         m_backend->reset(withProcedure("save_fcm_token", {{"status", 403}, {"error", {{"code", "42501"}, {"message", "no"}}}}));
         const auto e = appFailure(ApiClient::instance().saveFcmToken(session(), "device-token"));
@@ -400,8 +384,8 @@ private Q_SLOTS:
     void uncheckedOperationsSendEmptySchoolAndRole() {
         m_backend->reset(withProcedure("query_discipline_logs", {{"body", DevJson::array()}}));
         run(ApiClient::instance().fetchDisciplineLogs(session("u-1", "", "")));
-        QCOMPARE(js(sentParams(server(), "query_discipline_logs")),
-                 js(nlohmann::json::parse(R"({"p_role":"","p_school_id":"","p_user_id":"u-1"})")));
+        QCOMPARE(jsonText(sentParams(server(), "query_discipline_logs")),
+                 jsonText(nlohmann::json::parse(R"({"p_role":"","p_school_id":"","p_user_id":"u-1"})")));
     }
 
     void parentActivitiesNeedStudentAndClass_data() {
@@ -458,7 +442,7 @@ private Q_SLOTS:
         want["p_role"] = "Professeur";
         want["p_school_id"] = "s-1";
         want["p_user_id"] = "u-1";
-        QCOMPARE(js(sentParams(server(), "insert_notification")), js(want));
+        QCOMPARE(jsonText(sentParams(server(), "insert_notification")), jsonText(want));
     }
 
     // ---- time-outs (on the app clock, so no real wait) ----
@@ -477,12 +461,7 @@ private Q_SLOTS:
         QVERIFY(!running.done());
         Clock::instance().advance(std::chrono::milliseconds(10));
         QVERIFY(running.waitDone(2000));
-        try {
-            running.value();
-            QFAIL("no failure");
-        } catch (const AppException& e) {
-            QCOMPARE(e.code(), QStringLiteral("NETWORK"));
-        }
+        QCOMPARE(tavrin::test::appExceptionCode(running), QStringLiteral("NETWORK"));
     }
 
     void lateStudentsAnswerIsIgnored() {
@@ -494,12 +473,7 @@ private Q_SLOTS:
         QVERIFY(running.waitDone(2000));
         QVERIFY(running.error());
         QTest::qWait(500);  // the answer comes now, and changes nothing
-        try {
-            running.value();
-            QFAIL("no failure");
-        } catch (const AppException& e) {
-            QCOMPARE(e.code(), QStringLiteral("NETWORK"));
-        }
+        QCOMPARE(tavrin::test::appExceptionCode(running), QStringLiteral("NETWORK"));
     }
 
     void studentsThroughRpcWaitAsLongAsTheClient() {
@@ -512,12 +486,7 @@ private Q_SLOTS:
         QVERIFY(!running.done());
         Clock::instance().advance(std::chrono::seconds(20));
         QVERIFY(running.waitDone(2000));
-        try {
-            running.value();
-            QFAIL("no failure");
-        } catch (const AppException& e) {
-            QCOMPARE(e.code(), QStringLiteral("NETWORK"));
-        }
+        QCOMPARE(tavrin::test::appExceptionCode(running), QStringLiteral("NETWORK"));
     }
 
     // Several operations at once: each sends its own context step just before its procedure.

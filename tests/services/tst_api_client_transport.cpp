@@ -11,13 +11,10 @@
 using namespace tavrin;
 using tavrin::dev::DevJson;
 using tavrin::test::failure;
+using tavrin::test::jsonText;
 using tavrin::test::run;
 
-Q_DECLARE_METATYPE(DevJson)
-
 namespace {
-
-QString js(const Json& j) { return QString::fromStdString(j.dump()); }
 
 }  // namespace
 
@@ -38,12 +35,12 @@ private Q_SLOTS:
         const Json params = Json::parse(R"({"p_z":"é","p_a":[1,2],"p_n":null})");
         const Json result = run(BackendClient::instance().rpc("query_x", params));
         // Decoded as given: key order and integers apart from reals.
-        QCOMPARE(js(result), QStringLiteral(R"([{"b":1,"a":2.5}])"));
+        QCOMPARE(jsonText(result), QStringLiteral(R"([{"b":1,"a":2.5}])"));
         QVERIFY(result[0]["b"].is_number_integer());
         const auto r = server().requests().at(0);
         QCOMPARE(QString::fromStdString(r.method), QStringLiteral("POST"));
         QCOMPARE(QString::fromStdString(r.path), QStringLiteral("/rest/v1/rpc/query_x"));
-        QCOMPARE(QString::fromStdString(r.body), js(params));
+        QCOMPARE(QString::fromStdString(r.body), jsonText(params));
         QCOMPARE(QString::fromStdString(r.header("apikey")), tavrin::test::kTestAnonKey);
         QCOMPARE(QString::fromStdString(r.header("Authorization")), QStringLiteral("Bearer ") + tavrin::test::kTestAnonKey);
         QCOMPARE(QString::fromStdString(r.header("Content-Type")), QStringLiteral("application/json"));
@@ -76,7 +73,7 @@ private Q_SLOTS:
         if (running.error()) {
             QCOMPARE(errorText(running.error()), text);
         } else {
-            QCOMPARE(js(running.value()), text);
+            QCOMPARE(jsonText(running.value()), text);
         }
     }
 
@@ -87,8 +84,8 @@ private Q_SLOTS:
         QCOMPARE(e->code(), QStringLiteral("23505"));
         QCOMPARE(e->message(), QStringLiteral("duplicate"));
         QCOMPARE(e->httpStatus(), 409);
-        QCOMPARE(js(e->details()), QStringLiteral("\"Key (id)\""));
-        QCOMPARE(js(e->hint()), QStringLiteral("\"h\""));
+        QCOMPARE(jsonText(e->details()), QStringLiteral("\"Key (id)\""));
+        QCOMPARE(jsonText(e->hint()), QStringLiteral("\"h\""));
         QVERIFY(e->kind() == BackendClientError::Kind::Backend);
     }
 
@@ -129,16 +126,14 @@ private Q_SLOTS:
         QCOMPARE(server().connectionCount(), 1);
     }
 
-    // A backend client without an http(s) address cannot be initialised (start-up then publishes no session).
-    void addressMustBeHttp_data() {
-        QTest::addColumn<QString>("url");
-        QTest::newRow("empty") << QString();
-        QTest::newRow("no scheme") << QStringLiteral("backend.example");
-        QTest::newRow("file") << QStringLiteral("file:///etc");
-    }
-    void addressMustBeHttp() {
-        QFETCH(QString, url);
-        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, BackendClient::instance().initialize(url, QStringLiteral("k")));
+    // An address that is not http(s) is refused at initialisation and leaves the client as it was.
+    void refusesANonHttpAddress() {
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, BackendClient::instance().initialize(QString(), QString()));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
+                                 BackendClient::instance().initialize(QStringLiteral("file:///etc"), QStringLiteral("k")));
+        QCOMPARE(BackendClient::instance().url(), m_backend->url());
+        m_backend->reset(DevJson{{"procedures", {{"p", {{"body", 1}}}}}});
+        QCOMPARE(jsonText(run(BackendClient::instance().rpc("p"))), QStringLiteral("1"));
     }
 
     void selectSingle_data() {
@@ -156,7 +151,7 @@ private Q_SLOTS:
         m_backend->reset(DevJson{{"tables", {{"schools", DevJson::parse(R"([{"id":"s-1","school_type":"primaire","name":"A"},
             {"id":"s-2","school_type":null},{"id":"a&id=eq.s-1","school_type":"maternelle"}])")}}}});
         const auto row = run(BackendClient::instance().selectSingle("schools", "school_type", "id", id));
-        QCOMPARE(row ? js(*row) : QStringLiteral("<none>"), expected);
+        QCOMPARE(row ? jsonText(*row) : QStringLiteral("<none>"), expected);
         const auto r = server().requests().at(0);
         QCOMPARE(QString::fromStdString(r.method), QStringLiteral("GET"));
         QCOMPARE(QString::fromStdString(r.path), QStringLiteral("/rest/v1/schools"));

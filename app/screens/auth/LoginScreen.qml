@@ -7,6 +7,8 @@ import Tavrin
 Page {
     id: root
     objectName: "loginScreen"
+    property string routeTitle
+    property string routePath
 
     // The screen's model; the router wires its navigateTo signal.
     readonly property alias loginModel: loginState
@@ -21,7 +23,7 @@ Page {
         }
     }
 
-    background: Rectangle { color: "#1E3A8A" }
+    background: Rectangle { color: AppTheme.primary }
 
     // A back request: Escape, the keyboard's Back key or the mouse's back button.
     Shortcut {
@@ -50,6 +52,14 @@ Page {
             y: Math.max(24, (scroller.height - implicitHeight) / 2)
             spacing: 24
 
+            Image {
+                Layout.alignment: Qt.AlignHCenter
+                Layout.preferredWidth: 96
+                Layout.preferredHeight: 96
+                source: "qrc:/assets/images/icone_app.png"
+                fillMode: Image.PreserveAspectFit
+                Accessible.ignored: true
+            }
             Label {
                 Layout.alignment: Qt.AlignHCenter
                 text: "TavrinApp"
@@ -75,7 +85,7 @@ Page {
                         textFormat: Text.PlainText
                         font.pixelSize: 24
                         font.bold: true
-                        color: "#1E3A8A"
+                        color: AppTheme.primary
                     }
                     Label {
                         text: "Connectez-vous à votre espace"
@@ -85,12 +95,11 @@ Page {
                         wrapMode: Text.Wrap
                     }
 
-                    TextField {
+                    TavTextField {
                         id: schoolCodeField
                         objectName: "schoolCodeField"
                         Layout.fillWidth: true
-                        placeholderText: "Code établissement"
-                        Accessible.name: "Code établissement"
+                        label: "Code établissement"
                         text: loginState.schoolCode
                         inputMethodHints: Qt.ImhUppercaseOnly | Qt.ImhNoPredictiveText
                         onTextEdited: {
@@ -98,12 +107,11 @@ Page {
                             cursorPosition = length
                         }
                     }
-                    TextField {
+                    TavTextField {
                         id: matriculeField
                         objectName: "matriculeField"
                         Layout.fillWidth: true
-                        placeholderText: "Matricule"
-                        Accessible.name: "Matricule"
+                        label: "Matricule"
                         text: loginState.matricule
                         inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
                         onTextEdited: loginState.matricule = text
@@ -111,12 +119,11 @@ Page {
                     RowLayout {
                         Layout.fillWidth: true
                         spacing: 4
-                        TextField {
+                        TavTextField {
                             id: passwordField
                             objectName: "passwordField"
                             Layout.fillWidth: true
-                            placeholderText: "Mot de passe"
-                            Accessible.name: "Mot de passe"
+                            label: "Mot de passe"
                             text: loginState.password
                             echoMode: loginState.passwordHidden ? TextInput.Password : TextInput.Normal
                             inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
@@ -125,23 +132,19 @@ Page {
                         }
                         ToolButton {
                             objectName: "passwordVisibilityButton"
-                            // Material icons "visibility" and "visibility_off"
-                            text: loginState.passwordHidden ? "\ue8f4" : "\ue8f5"
-                            font.family: "Material Icons"
-                            font.pixelSize: 22
+                            contentItem: Icon { name: loginState.passwordHidden ? "visibility" : "visibility_off" }
                             Accessible.name: loginState.passwordHidden ? "Afficher le mot de passe"
                                                                        : "Masquer le mot de passe"
                             onClicked: loginState.togglePasswordHidden()
                         }
                     }
 
-                    Button {
+                    TavFilledButton {
                         id: submitButton
                         objectName: "loginButton"
                         Layout.fillWidth: true
                         Layout.preferredHeight: 52
                         enabled: loginState.canSubmit
-                        highlighted: true
                         text: loginState.busy ? "" : "Se connecter"
                         Accessible.name: "Se connecter"
                         onClicked: loginState.handleLogin()

@@ -5,11 +5,11 @@
 #include "platform/clock.h"
 #include "platform/preferences_store.h"
 #include "platform/push_messaging.h"
+#include "router.h"
 #include "services/api_client.h"
 #include "services/auth_service.h"
 #include "services/session_service.h"
 
-#include <QHash>
 
 namespace tavrin {
 
@@ -109,26 +109,6 @@ void LoginScreenState::setLock(bool locked, int minutes) {
     if (submitChanges) Q_EMIT canSubmitChanged();
 }
 
-std::optional<QString> LoginScreenState::routeForRole(const QString& role) {
-    static const QHash<QString, QString> segments{
-        {QStringLiteral("Parent"), QStringLiteral("parent")},
-        {QStringLiteral("Professeur"), QStringLiteral("professeur")},
-        {QStringLiteral("Surveillant"), QStringLiteral("surveillant")},
-        {QStringLiteral("Directeur_Discipline"), QStringLiteral("directeur")},
-        {QStringLiteral("Secretaire_Prefet"), QStringLiteral("secretaire")},
-        {QStringLiteral("Caissier"), QStringLiteral("caissier")},
-    };
-    const auto it = segments.constFind(role);
-    if (it == segments.constEnd()) return std::nullopt;
-    return *it;
-}
-
-QString LoginScreenState::homeLocationFor(const QString& role) {
-    const auto segment = routeForRole(role);
-    if (!segment) return QStringLiteral("/auth/login");
-    return QLatin1Char('/') + *segment + QStringLiteral("/home");
-}
-
 void LoginScreenState::handleLogin() {
     auto task = handleLoginTask();  // runs on the event loop to its end
     Q_UNUSED(task);
@@ -176,7 +156,10 @@ QCoro::Task<> LoginScreenState::handleLoginTask() {
                 self->resetFailedAttempts();
             } catch (...) {
             }
-            if (self) Q_EMIT self->navigateTo(homeLocationFor(*role));
+            // "/" + the role's segment + "/home"; "/auth/login" for a role without a home.
+            const QString location = Router::homeRouteFor(*role);
+            if (self) Q_EMIT self->navigateTo(location);
+            Router::instance().go(location);
         }
     } else {
         std::optional<qint64> lockUntil;

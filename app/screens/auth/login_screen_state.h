@@ -71,11 +71,6 @@ public:
     // false; a second within 2 seconds gives true and emits leaveRequested (the view then leaves the app).
     Q_INVOKABLE bool handleBackPress();
 
-    // "parent", "professeur", ... for the six roles; nothing for any other role.
-    static std::optional<QString> routeForRole(const QString& role);
-    // "/" + segment + "/home", or "/auth/login" for a role without a home.
-    static QString homeLocationFor(const QString& role);
-
 Q_SIGNALS:
     void schoolCodeChanged();
     void matriculeChanged();
@@ -85,7 +80,7 @@ Q_SIGNALS:
     void lockChanged();
     void canSubmitChanged();
     void viewChanged();
-    // Go to this location (the router's navigation).
+    // Emitted as the screen asks the router to go to the signed-in role's home.
     void navigateTo(const QString& location);
     // Show the dialog "Accès refusé" / "Compte temporairement bloqué. Réessayez dans 30 minutes." with "OK".
     void blockedDialogRequested();

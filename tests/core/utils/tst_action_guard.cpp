@@ -1,5 +1,8 @@
 #include "core/utils/action_guard.h"
+#include "core/test_waits.h"
 #include "core/time_zones.h"
+#include "platform/secure_store.h"
+#include "services/secure_storage_service.h"
 #include "support/test_support.h"
 
 #include <QtTest>
@@ -14,6 +17,8 @@ private Q_SLOTS:
     void isSundayInKinshasa();
     void roles_data();
     void roles();
+    void currentRoleFromTheStoredSession_data();
+    void currentRoleFromTheStoredSession();
 };
 
 void TestActionGuard::isSundayInKinshasa_data() {
@@ -71,6 +76,29 @@ void TestActionGuard::roles() {
     QFETCH(bool, discipline);
     QCOMPARE(ActionGuard::canPostPedagogic(role), pedagogic);
     QCOMPARE(ActionGuard::canPostDiscipline(role), discipline);
+}
+
+void TestActionGuard::currentRoleFromTheStoredSession_data() {
+    QTest::addColumn<QString>("stored");  // empty: no entry
+    QTest::addColumn<bool>("failing");
+    QTest::addColumn<QString>("role");   // empty: nothing
+    QTest::newRow("a session") << R"({"userId":"u","role":"Surveillant","schoolId":"s","fullName":"F","schoolName":"E","matricule":null})"
+                               << false << "Surveillant";
+    QTest::newRow("no session") << "" << false << "";
+    QTest::newRow("damaged entry") << "{not json" << false << "";
+    QTest::newRow("store failing") << "" << true << "";
+}
+
+void TestActionGuard::currentRoleFromTheStoredSession() {
+    QFETCH(QString, stored);
+    QFETCH(bool, failing);
+    QFETCH(QString, role);
+    auto store = std::make_shared<InMemorySecureStore>();
+    if (!stored.isEmpty()) store->entries.insert(QStringLiteral("user_session"), stored);
+    store->failReads = failing;
+    SecureStorageService::instance().setStoreForTesting(store);
+    const std::optional<QString> got = test::await(ActionGuard::getCurrentRole());
+    QCOMPARE(got, role.isEmpty() ? std::nullopt : std::optional<QString>(role));
 }
 
 QTEST_GUILESS_MAIN(TestActionGuard)

@@ -80,7 +80,9 @@ public:
     QCoro::Task<std::optional<QString>> getToken() override {
         ++tokenRequests;
         if (unavailable) throw MessagingUnavailable();
-        co_return token;
+        // A copy: QCoro 0.8 moves from an lvalue given to co_return, which would empty the member.
+        std::optional<QString> copy = token;
+        co_return copy;
     }
     QCoro::Task<std::optional<QVariantMap>> getInitialMessage() override { co_return std::nullopt; }
 };

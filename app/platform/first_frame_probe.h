@@ -1,0 +1,89 @@
+#pragma once
+// Benchmark switch: prints one line when a window shows its first frame after being armed, with the time
+// since process start and the process's memory, so start-up can be measured from outside. Header-only, so a
+// bare comparison window can use the same probe without linking the app.
+//   TAVRIN_BENCH_FIRST_FRAME=1   print the line (off otherwise)
+//   TAVRIN_BENCH_QUIT=1          quit the event loop right after the line
+// The line: "tavrin-bench first-frame label=L elapsed_ms=E monotonic_ns=M rss_kb=R pss_kb=P"
+// (elapsed_ms counts from the process start time the kernel keeps, in clock ticks; monotonic_ns is
+// CLOCK_MONOTONIC at the frame, for a driver that timed the launch itself).
+#include <QCoreApplication>
+#include <QFile>
+#include <QMetaObject>
+#include <QQuickWindow>
+
+#include <atomic>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace tavrin::bench {
+
+inline bool firstFrameProbeEnabled() { return qEnvironmentVariableIntValue("TAVRIN_BENCH_FIRST_FRAME") == 1; }
+
+// Rss and Pss in kB from /proc/self/smaps_rollup; -1 when unreadable.
+inline void readRollup(long& rssKb, long& pssKb) {
+    rssKb = pssKb = -1;
+    QFile f(QStringLiteral("/proc/self/smaps_rollup"));
+    if (!f.open(QIODevice::ReadOnly)) return;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        long* slot = line.startsWith("Rss:") ? &rssKb : line.startsWith("Pss:") ? &pssKb : nullptr;
+        if (slot) *slot = line.mid(4).trimmed().split(' ').value(0).toLong();
+    }
+}
+
+inline double msSinceProcessStart() {
+    QFile f(QStringLiteral("/proc/self/stat"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray stat = f.readAll();
+    // Fields after the command name (which may hold spaces) start at field 3; starttime is field 22.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 20) return -1;
+    const double startS = fields.at(19).toDouble() / double(sysconf(_SC_CLK_TCK));
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return (double(now.tv_sec) + double(now.tv_nsec) / 1e9 - startS) * 1000.0;
+}
+
+// Watches the window. Call arm() (GUI thread) once the content to measure is in place: the first frame
+// whose scene was synchronised after that is reported. arm() at once measures the window's first frame.
+class FirstFrameProbe {
+public:
+    FirstFrameProbe(QQuickWindow* window, QString label) : m_label(std::move(label)) {
+        // Synchronisation runs while the GUI thread is blocked, so it sees every change made before arm().
+        QObject::connect(window, &QQuickWindow::afterSynchronizing, window,
+                         [this] { if (m_armed.load()) m_synced.store(true); }, Qt::DirectConnection);
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [this] { onFrameSwapped(); },
+                         Qt::DirectConnection);
+    }
+    // label: what the frame shows (kept from the constructor when empty).
+    void arm(const QString& label = {}) {
+        if (!label.isEmpty()) m_label = label;
+        m_armed.store(true);
+    }
+
+private:
+    void onFrameSwapped() {
+        if (!m_synced.load() || m_done.exchange(true)) return;
+        timespec mono{};
+        clock_gettime(CLOCK_MONOTONIC, &mono);
+        long rss = 0, pss = 0;
+        readRollup(rss, pss);
+        std::printf("tavrin-bench first-frame label=%s elapsed_ms=%.1f monotonic_ns=%lld rss_kb=%ld pss_kb=%ld\n",
+                    qPrintable(m_label), msSinceProcessStart(),
+                    static_cast<long long>(mono.tv_sec) * 1000000000LL + mono.tv_nsec, rss, pss);
+        std::fflush(stdout);
+        if (qEnvironmentVariableIntValue("TAVRIN_BENCH_QUIT") == 1)
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::quit(); },
+                                      Qt::QueuedConnection);
+    }
+
+    QString m_label;
+    std::atomic<bool> m_armed{false};
+    std::atomic<bool> m_synced{false};
+    std::atomic<bool> m_done{false};
+};
+
+}  // namespace tavrin::bench

@@ -1,0 +1,48 @@
+import QtQuick
+import QtQuick.Controls
+import Tavrin
+
+// The teacher's home: the shared frame with the week's timetable, the day's actions, the homeroom tab and
+// the profile. The shell model owns the current index.
+Page {
+    id: page
+    objectName: "professeurShell"
+    property string routeTitle
+    property string routePath
+    background: Rectangle { color: AppTheme.background }
+
+    ProfesseurShellState { id: shellState }
+
+    AdaptiveShell {
+        id: frame
+        objectName: "professeurFrame"
+        anchors.fill: parent
+        currentIndex: shellState.currentIndex
+        onTap: index => shellState.onTap(index)
+        items: [
+            { icon: "school", activeIcon: "school", label: "Classe" },
+            { icon: "check_circle_outline", activeIcon: "check_circle_outline", label: "Action" },
+            { icon: "description", activeIcon: "description", label: "Notes" },
+            { icon: "person_outline", activeIcon: "person_outline", label: "Profil" }
+        ]
+        pages: [
+            Component { PlaceholderPage { routeTitle: "Classe" } },
+            Component { ProfesseurActionScreen {} },
+            Component { PlaceholderPage { routeTitle: "Notes" } },
+            Component {
+                Loader {
+                    objectName: "profileTab"
+                    Component.onCompleted: {
+                        if (shellState.profileUrl.toString() !== "") setSource(shellState.profileUrl)
+                        else sourceComponent = profileFallback
+                    }
+                }
+            }
+        ]
+    }
+
+    Component {
+        id: profileFallback
+        PlaceholderPage { routeTitle: "Profil" }
+    }
+}

@@ -1,0 +1,266 @@
+#include "screens/professeur/professeur_action_screen.h"
+
+#include "components/offline_banner.h"
+#include "core/app_exception.h"
+#include "core/utils/action_guard.h"
+#include "core/utils/date_formatter.h"
+#include "core/utils/notice_host.h"
+#include "core/utils/ui_helpers.h"
+#include "platform/clock.h"
+#include "services/api_client.h"
+#include "services/offline_loader.h"
+#include "services/session_service.h"
+
+#include <QColor>
+
+namespace tavrin::professeur {
+
+namespace {
+
+using Outcome = OfflineLoadResult::Outcome;
+
+constexpr QRgb kInformation = 0xFF1E3A8A;  // the primary dark blue
+
+QString textOr(const Json& row, const char* key, const QString& fallback) {
+    auto it = row.find(key);
+    if (it == row.end() || !it->is_string()) return fallback;
+    return QString::fromStdString(it->get<std::string>());
+}
+
+QString className(const Json& lesson) { return textOr(lesson, "class_name", QStringLiteral("Classe")); }
+
+bool isPedagogic(ActionScreenState::Form form) {
+    using Form = ActionScreenState::Form;
+    return form == Form::Homework || form == Form::Test || form == Form::UpcomingInterrogation;
+}
+
+QString loadNotice(std::exception_ptr error) {
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const AppException& e) {
+        return e.message();
+    } catch (...) {
+    }
+    return QStringLiteral("Erreur lors du chargement des cours");
+}
+
+}  // namespace
+
+ActionScreenState::ActionScreenState(QObject* parent) : QObject(parent) {}
+
+ActionScreenState::~ActionScreenState() = default;
+
+void ActionScreenState::setView(QObject* view) {
+    if (m_viewBound && m_view == view) return;
+    m_view = view;
+    m_viewBound = true;
+    Q_EMIT viewChanged();
+}
+
+QObject* ActionScreenState::noticeView() const {
+    return m_viewBound ? m_view.data() : const_cast<ActionScreenState*>(this);
+}
+
+void ActionScreenState::start() {
+    if (m_started) return;
+    m_started = true;
+    checkGuards();
+    fetchTodaySchedules();
+}
+
+QString ActionScreenState::schedulesKey(const UserSession& session) {
+    return session.schoolId + QLatin1Char('_') + session.userId + QStringLiteral("_schedules");
+}
+
+int ActionScreenState::kinshasaWeekday() {
+    return DateFormatter::toKinshasa(Clock::instance().now()).date().dayOfWeek();
+}
+
+std::vector<Json> ActionScreenState::lessonsOfDay(const Json& week, int weekday) {
+    std::vector<Json> out;
+    if (!week.is_array()) return out;
+    for (const Json& row : week) {
+        if (!row.is_object()) continue;
+        auto it = row.find("day_of_week");
+        if (it != row.end() && it->is_number() && it->get<double>() == double(weekday)) out.push_back(row);
+    }
+    return out;
+}
+
+QCoro::Task<> ActionScreenState::checkGuards() {
+    QPointer<ActionScreenState> self(this);
+    const bool sunday = ActionGuard::isSunday();
+    std::optional<QString> role;
+    try {
+        auto reading = SessionService::instance().get();
+        const auto session = co_await std::move(reading);
+        if (session) role = session->role;
+    } catch (...) {
+        role.reset();
+    }
+    if (!self) co_return;
+    m_sunday = sunday;
+    m_mayPost = role && ActionGuard::canPostPedagogic(*role);
+    Q_EMIT changed();
+}
+
+QCoro::Task<> ActionScreenState::readSchoolType(QPointer<ActionScreenState> self, UserSession session) {
+    try {
+        Json params = Json::object();
+        params["p_school_id"] = toStd(session.schoolId);
+        params["p_user_id"] = toStd(session.userId);
+        auto asking = ApiClient::instance().rpc(QStringLiteral("get_school_type"), std::move(params), session);
+        const Json reply = co_await std::move(asking);
+        if (!self || !reply.is_object()) co_return;  // nothing, or another shape: unchanged
+        auto it = reply.find("school_type");
+        QString type;
+        if (it == reply.end() || it->is_null()) {
+            type = QStringLiteral("secondaire");
+        } else if (it->is_string()) {
+            type = QString::fromStdString(it->get<std::string>());
+        } else {
+            co_return;  // a member that is not a text: ignored
+        }
+        self->m_schoolType = type;
+        Q_EMIT self->changed();
+    } catch (...) {
+        // Ignored: the type stays as it was, no notice.
+    }
+}
+
+QCoro::Task<> ActionScreenState::fetchTodaySchedules() {
+    QPointer<ActionScreenState> self(this);
+    const int weekday = kinshasaWeekday();
+
+    OfflineCopyRequest request;
+    request.key = &ActionScreenState::schedulesKey;
+    request.fetch = [](UserSession session) {
+        Json params = Json::object();
+        params["p_role"] = toStd(session.role);
+        params["p_school_id"] = toStd(session.schoolId);
+        params["p_user_id"] = toStd(session.userId);
+        return ApiClient::instance().rpc(QStringLiteral("query_my_schedules"), std::move(params), session);
+    };
+    request.check = &isListOfObjects;
+    request.prepare = [self](UserSession session) { return readSchoolType(self, std::move(session)); };
+
+    auto loading = loadWithOfflineCopy(std::move(request));
+    const OfflineLoadResult result = co_await std::move(loading);
+    if (!self) co_return;
+
+    switch (result.outcome) {
+    case Outcome::Fresh:
+        m_todayLessons = lessonsOfDay(result.data, weekday);
+        m_offline = false;
+        m_lastUpdate = result.lastUpdate;
+        break;
+    case Outcome::Copy:
+        m_todayLessons = lessonsOfDay(result.data, result.fallback ? kinshasaWeekday() : weekday);
+        m_offline = true;
+        m_lastUpdate = result.lastUpdate;
+        break;
+    case Outcome::NoCopy:
+        m_todayLessons.clear();
+        m_offline = true;
+        break;
+    case Outcome::Failed:
+        UiHelpers::showError(noticeView(), loadNotice(result.error));
+        break;
+    case Outcome::NoSession:
+    case Outcome::Unchanged:
+        break;
+    }
+    m_loading = false;
+    Q_EMIT changed();
+}
+
+QString ActionScreenState::sundayBannerText() const { return ActionGuard::buildSundayBanner(); }
+
+QString ActionScreenState::pedagogicBannerText() const { return ActionGuard::buildPedagogicUnauthorizedBanner(); }
+
+QString ActionScreenState::lastUpdateText() const { return OfflineBanner::formatDate(m_lastUpdate); }
+
+bool ActionScreenState::showAttendanceActions() const {
+    return m_schoolType == QLatin1String("maternelle") || m_schoolType == QLatin1String("primaire");
+}
+
+QVariantList ActionScreenState::lessonCards() const {
+    QVariantList cards;
+    for (const Json& lesson : m_todayLessons) {
+        QVariantMap card;
+        card[QStringLiteral("className")] = className(lesson);
+        card[QStringLiteral("subjectName")] = textOr(lesson, "subject_name", QStringLiteral("Matière"));
+        cards.append(card);
+    }
+    return cards;
+}
+
+QString ActionScreenState::emptyMessage() const {
+    return m_offline
+        ? QStringLiteral("Aucune donnée disponible - connectez-vous une première fois pour activer le mode hors ligne")
+        : QStringLiteral("Vous n'avez pas cours aujourd'hui.");
+}
+
+QString ActionScreenState::emptyIcon() const {
+    return m_offline ? QStringLiteral("cloud_off") : QStringLiteral("event_busy");
+}
+
+bool ActionScreenState::openHomeworkBottomSheet(int index) { return openForm(Form::Homework, index); }
+bool ActionScreenState::openTestDialog(int index) { return openForm(Form::Test, index); }
+bool ActionScreenState::openUpcomingInterrogationBottomSheet(int index) {
+    return openForm(Form::UpcomingInterrogation, index);
+}
+bool ActionScreenState::openAbsenceBottomSheet(int index) { return openForm(Form::Absence, index); }
+bool ActionScreenState::openPickupBottomSheet(int index) { return openForm(Form::Pickup, index); }
+
+bool ActionScreenState::openForm(Form form, int index) {
+    if (m_sunday) {
+        UiHelpers::showError(noticeView(), ActionGuard::buildSundayBanner());
+        return false;
+    }
+    if (isPedagogic(form) && !m_mayPost) {
+        UiHelpers::showError(noticeView(), ActionGuard::buildPedagogicUnauthorizedBanner());
+        return false;
+    }
+    if (index < 0 || index >= int(m_todayLessons.size())) return false;
+    presentForm(form, m_todayLessons[std::size_t(index)]);
+    return true;
+}
+
+void ActionScreenState::presentForm(Form form, const Json& lesson) {
+    NoticeHost::instance().show(noticeView(),
+                                QStringLiteral("« ") + formTitle(form, lesson) +
+                                    QStringLiteral(" » : ce formulaire n'est pas encore disponible."),
+                                QColor::fromRgba(kInformation), UiHelpers::noticeDurationMs);
+}
+
+QString ActionScreenState::formTitle(Form form, const Json& lesson) {
+    switch (form) {
+    case Form::Homework: return QStringLiteral("Nouveau devoir - ") + className(lesson);
+    case Form::Test: return QStringLiteral("Nouvelle interrogation");
+    case Form::UpcomingInterrogation: return QStringLiteral("Interro à venir - ") + className(lesson);
+    case Form::Absence: return QStringLiteral("Absences — ") + className(lesson);
+    case Form::Pickup: return QStringLiteral("Retraits — ") + className(lesson);
+    }
+    return {};
+}
+
+QString ActionScreenState::successNotice(Form form) {
+    switch (form) {
+    case Form::Homework: return QStringLiteral("Devoir enregistré avec succès");
+    case Form::Test: return QStringLiteral("Interrogation enregistrée avec succès");
+    case Form::UpcomingInterrogation: return QStringLiteral("Interrogation à venir enregistrée avec succès");
+    case Form::Absence: return QStringLiteral("Absences enregistrées");
+    case Form::Pickup: return QStringLiteral("Retrait enregistré");
+    }
+    return {};
+}
+
+bool ActionScreenState::formSucceeded(Form form) {
+    UiHelpers::showSuccess(noticeView(), successNotice(form));
+    return form != Form::Pickup;
+}
+
+void ActionScreenState::formFailed(const QString& message) { UiHelpers::showError(noticeView(), message); }
+
+}  // namespace tavrin::professeur

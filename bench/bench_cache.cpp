@@ -1,0 +1,145 @@
+// Offline copies: CacheService.saveToCache then loadFromCache of a discipline history of 100, 1,000 and
+// 10,000 rows, against the floor of the same work done directly: one JSON dump and parse of the rows plus one
+// SQLite transaction writing those bytes and one read of them, on a file with the store's own settings
+// (WAL journal, full sync) in the same folder. Prints ours, the floor and the ratio per size, the time per
+// row, and how the time per row grows from 1,000 to 10,000 rows.
+#include "core/json.h"
+#include "platform/preferences_store.h"
+#include "services/cache_service.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <qcoro/qcorotask.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+using namespace tavrin;
+
+namespace {
+
+const int kSizes[] = {100, 1000, 10000};
+QString g_folder;
+
+Json disciplineRows(int count) {
+    static const char* types[] = {"Retard", "Convocation", "Renvoi", "Exclusion"};
+    static const char* classes[] = {"1ère A", "2ème B", "3ème A", "4ème C"};
+    Json rows = Json::array();
+    for (int i = 0; i < count; ++i) {
+        char id[40];
+        std::snprintf(id, sizeof id, "d%07d-0000-4000-8000-%012d", i, i);
+        char student[40];
+        std::snprintf(student, sizeof student, "f%07d-0000-4000-8000-000000000001", i % 400);
+        rows.push_back(Json{{"id", id},
+                            {"student_id", student},
+                            {"class_id", "c1000000-0000-4000-8000-00000000000" + std::to_string(i % 4)},
+                            {"student_name", "Élève Numéro " + std::to_string(i % 400) + " Kalala"},
+                            {"class_name", classes[i % 4]},
+                            {"type_action", types[i % 4]},
+                            {"motif", i % 3 == 0 ? Json(nullptr) : Json("Arrivé en retard après la récréation")},
+                            {"created_at", "2025-03-" + std::to_string(10 + i % 18) + "T08:1" +
+                                               std::to_string(i % 10) + ":00.000000+01:00"},
+                            {"author_name", i % 5 == 0 ? Json(nullptr) : Json("Jean Kabila")}});
+    }
+    return rows;
+}
+
+void oursSaveLoad(benchmark::State& state) {
+    const Json rows = disciplineRows(int(state.range(0)));
+    CacheService cache;
+    const QString key = QStringLiteral("s1_u9_discipline_logs");
+    for (auto _ : state) {
+        QCoro::waitFor(cache.saveToCache(key, rows));
+        const std::optional<Json> back = QCoro::waitFor(cache.loadFromCache(key));
+        if (!back || back->size() != rows.size()) throw std::runtime_error("offline copy lost rows");
+        benchmark::DoNotOptimize(back->size());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void check(int rc, sqlite3* db, int want = SQLITE_OK) {
+    if (rc != want) throw std::runtime_error(std::string("sqlite: ") + sqlite3_errmsg(db));
+}
+
+void floorSaveLoad(benchmark::State& state) {
+    const Json rows = disciplineRows(int(state.range(0)));
+    sqlite3* db = nullptr;
+    const std::string path = (g_folder + QStringLiteral("/floor.sqlite")).toStdString();
+    check(sqlite3_open(path.c_str(), &db), db);
+    check(sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; "
+                           "CREATE TABLE IF NOT EXISTS t (key TEXT PRIMARY KEY NOT NULL, value)",
+                       nullptr, nullptr, nullptr),
+          db);
+    sqlite3_stmt* write = nullptr;
+    sqlite3_stmt* read = nullptr;
+    check(sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO t (key, value) VALUES ('k', ?)", -1, &write, nullptr), db);
+    check(sqlite3_prepare_v2(db, "SELECT value FROM t WHERE key = 'k'", -1, &read, nullptr), db);
+    for (auto _ : state) {
+        const std::string bytes = rows.dump();
+        sqlite3_bind_text(write, 1, bytes.data(), int(bytes.size()), SQLITE_STATIC);
+        check(sqlite3_step(write), db, SQLITE_DONE);
+        sqlite3_reset(write);
+        check(sqlite3_step(read), db, SQLITE_ROW);
+        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(read, 0));
+        const Json back = Json::parse(text, text + sqlite3_column_bytes(read, 0));
+        sqlite3_reset(read);
+        if (back.size() != rows.size()) throw std::runtime_error("floor lost rows");
+        benchmark::DoNotOptimize(back.size());
+    }
+    sqlite3_finalize(write);
+    sqlite3_finalize(read);
+    sqlite3_close(db);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// Prints as usual and keeps each run's real time per iteration, by name.
+class KeepingReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration) times[run.benchmark_name()] = run.GetAdjustedRealTime();
+    }
+    std::map<std::string, double> times;  // milliseconds
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    // On the disk the build lives on (not a memory file system), where the app data folder would be.
+    QTemporaryDir folder(QCoreApplication::applicationDirPath() + QStringLiteral("/cache-bench-XXXXXX"));
+    g_folder = folder.path();
+    setPreferencesForTesting(std::make_shared<SqlitePreferencesStore>(g_folder + QStringLiteral("/preferences.sqlite")));
+
+    for (int n : kSizes) {
+        benchmark::RegisterBenchmark("CacheService.saveLoad", oursSaveLoad)->Arg(n)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("Floor.dumpTransactionParse", floorSaveLoad)->Arg(n)->Unit(benchmark::kMillisecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    KeepingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (int n : kSizes) {
+        const double ours = reporter.times["CacheService.saveLoad/" + std::to_string(n)];
+        const double floor = reporter.times["Floor.dumpTransactionParse/" + std::to_string(n)];
+        std::printf("figure: offline copy %5d rows   ours %9.3f ms   floor %9.3f ms   ratio %.3f   (goal <= 1.50)%s"
+                    "   per row %.2f us\n",
+                    n, ours, floor, floor > 0 ? ours / floor : 0.0, floor > 0 && ours / floor <= 1.5 ? "" : "  NOT MET",
+                    ours / n * 1000);
+    }
+    // Linear in the rows: the time per row stays the same from 1,000 to 10,000 rows (at 100 rows the fixed
+    // cost of the commits still counts).
+    const double per1k = reporter.times["CacheService.saveLoad/1000"] / 1000;
+    const double per10k = reporter.times["CacheService.saveLoad/10000"] / 10000;
+    if (per1k > 0)
+        std::printf("figure: offline copy per row, 10,000 rows against 1,000 rows: x%.2f (linear: about 1)\n",
+                    per10k / per1k);
+    benchmark::Shutdown();
+    setPreferencesForTesting(nullptr);
+    return 0;
+}

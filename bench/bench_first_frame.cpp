@@ -1,0 +1,158 @@
+// Start-up and memory of the app against a bare Qt Quick Controls window in the same style, on the same
+// display and renderer. Each run launches a fresh process with a fresh app data folder and reads the line
+// its first-frame probe prints (TAVRIN_BENCH_FIRST_FRAME=1): the time from launch to the first frame of the
+// first page, and Rss/Pss at that frame. The two programs take turns so drift on the machine hits both.
+// Two cases: a first launch (no stored consent) and a returning user (consent stored, no session).
+//   bench_first_frame [--runs N] [--app PATH] [--floor PATH]
+// The app runs from its deployment folder (PATH, data/app.so, data/assets/.env); the .env is written here,
+// pointing at the stand-in backend this program serves with the demo school.
+#include "dev_backend.h"
+#include "platform/preferences_store.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <string>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+namespace {
+
+struct Sample {
+    double ms = 0;
+    double rssMb = 0;
+    double pssMb = 0;
+    QString label;
+};
+
+qint64 monotonicNs() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return qint64(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
+// One launch; false when the probe line did not come within 60 s.
+bool launch(const QString& program, bool consentStored, Sample& out, QString& why) {
+    QTemporaryDir dataHome;
+    if (consentStored) {
+        // The app's store in the app data folder of this organisation and program name.
+        tavrin::SqlitePreferencesStore store(dataHome.path() +
+                                             QStringLiteral("/tavrinapp/tavrinapp_ostra/preferences.sqlite"));
+        store.set(QStringLiteral("consent_accepted"), true);
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TAVRIN_BENCH_FIRST_FRAME"), QStringLiteral("1"));
+    env.insert(QStringLiteral("TAVRIN_BENCH_QUIT"), QStringLiteral("1"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome.path());
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(QFileInfo(program).absolutePath());
+    const qint64 started = monotonicNs();
+    process.start(program, {});
+    static const QRegularExpression re(QStringLiteral(
+        R"(tavrin-bench first-frame label=(\S+) elapsed_ms=\S+ monotonic_ns=(\d+) rss_kb=(-?\d+) pss_kb=(-?\d+))"));
+    QByteArray output;
+    QElapsedTimer timer;
+    timer.start();
+    bool found = false;
+    while (!found && timer.elapsed() < 60000) {
+        if (!process.waitForReadyRead(1000) && process.state() == QProcess::NotRunning) break;
+        output += process.readAllStandardOutput();
+        const auto m = re.match(QString::fromUtf8(output));
+        if (m.hasMatch()) {
+            found = true;
+            out.label = m.captured(1);
+            out.ms = double(m.captured(2).toLongLong() - started) / 1e6;
+            out.rssMb = m.captured(3).toDouble() / 1024.0;
+            out.pssMb = m.captured(4).toDouble() / 1024.0;
+        }
+    }
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished();
+    }
+    if (!found) why = QString::fromUtf8(output + process.readAllStandardError()).right(2000);
+    return found;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+void figure(const char* name, const char* unit, double ours, double floor, double goal) {
+    std::printf("figure: %-36s ours %9.2f %s   floor %9.2f %s   ratio %.3f   (goal <= %.2f)%s\n", name, ours, unit, floor,
+                unit, floor > 0 ? ours / floor : 0.0, goal, floor > 0 && ours / floor <= goal ? "" : "  NOT MET");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QString here = QCoreApplication::applicationDirPath();
+    QString appProgram = QDir(here).absoluteFilePath(QStringLiteral("../tavrinapp_ostra"));
+    QString floorProgram = QDir(here).absoluteFilePath(QStringLiteral("floor_window"));
+    int runs = 9;
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args[i] == QLatin1String("--runs")) runs = std::max(1, args[++i].toInt());
+        else if (args[i] == QLatin1String("--app")) appProgram = args[++i];
+        else if (args[i] == QLatin1String("--floor")) floorProgram = args[++i];
+    }
+
+    tavrin::dev::DevBackend server;
+    server.loadScenarioFile(TAVRIN_SOURCE_DIR "/devbackend/scenarios/demo.json");
+    server.start();
+    const QString assets = QFileInfo(appProgram).absolutePath() + QStringLiteral("/data/assets");
+    QDir().mkpath(assets);
+    QFile env(assets + QStringLiteral("/.env"));
+    if (!env.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(env.fileName()));
+        return 1;
+    }
+    env.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    env.write(QByteArray("SUPABASE_URL=") + server.baseUrl().c_str() +
+              "\nSUPABASE_ANON_KEY=demo-public-key\nFIREBASE_API_KEY_WINDOWS=\n");
+    env.close();
+
+    std::printf("first frame: %d runs each (after one warm-up), fresh XDG_DATA_HOME, QPA %s\n", runs,
+                qgetenv("QT_QPA_PLATFORM").isEmpty() ? "default" : qgetenv("QT_QPA_PLATFORM").constData());
+    // First launch (no stored consent: the consent card over the sign-in screen), then a returning user.
+    for (const bool consentStored : {false, true}) {
+        std::vector<double> oursMs, floorMs, oursRss, floorRss, oursPss, floorPss;
+        QString label;
+        for (int i = 0; i <= runs; ++i) {
+            for (int turn = 0; turn < 2; ++turn) {
+                const bool ours = (turn == 0) == (i % 2 == 0);
+                Sample s;
+                QString why;
+                if (!launch(ours ? appProgram : floorProgram, consentStored, s, why)) {
+                    std::fprintf(stderr, "%s gave no first-frame line:\n%s\n", ours ? "the app" : "the floor window",
+                                 qPrintable(why));
+                    return 1;
+                }
+                if (i == 0) continue;  // warm-up: files in the page cache, fonts cache
+                if (ours) label = s.label;
+                (ours ? oursMs : floorMs).push_back(s.ms);
+                (ours ? oursRss : floorRss).push_back(s.rssMb);
+                (ours ? oursPss : floorPss).push_back(s.pssMb);
+            }
+        }
+        const char* when = consentStored ? "consent stored" : "first launch";
+        std::printf("app's first page (%s): %s\n", when, qPrintable(label));
+        figure((std::string("first frame, ") + when).c_str(), "ms", median(oursMs), median(floorMs), 1.15);
+        figure((std::string("Rss at first frame, ") + when).c_str(), "MiB", median(oursRss), median(floorRss), 1.2);
+        figure((std::string("Pss at first frame, ") + when).c_str(), "MiB", median(oursPss), median(floorPss), 1.2);
+    }
+    server.stop();
+    return 0;
+}

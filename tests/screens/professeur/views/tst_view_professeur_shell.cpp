@@ -1,0 +1,147 @@
+// The teacher's home on the real display, against the demo school of the local stand-in backend: the four tabs,
+// the day's lessons in the wide and the narrow layout, and a lesson button that reaches the model.
+#include "core/utils/notice_host.h"
+#include "platform/backend_client.h"
+#include "platform/link_monitor.h"
+#include "platform/preferences_store.h"
+#include "platform/secure_store.h"
+#include "router.h"
+#include "screens/professeur/professeur_action_screen.h"
+#include "services/auth_notifier.h"
+#include "services/connectivity_service.h"
+#include "services/secure_storage_service.h"
+#include "support/test_support.h"
+#include "support/view_support.h"
+#include "tavrin_app.h"
+
+#include "dev_backend.h"
+
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QTest>
+
+using namespace tavrin;
+
+namespace {
+
+// The demo teacher (matricule PROF001 of the demo school).
+const QString kTeacher = QStringLiteral(
+    R"({"userId":"5c2e9f0a-0d6b-4e43-9a59-100000000002","role":"Professeur","schoolId":"5c2e9f0a-0d6b-4e43-9a59-000000000001","fullName":"Kabila Jean","schoolName":"Complexe Scolaire Démo","matricule":"PROF001"})");
+
+// The visible item of `root`'s tree whose "text" is `text` and that can be clicked.
+QQuickItem* findClickable(QQuickItem* root, const QString& text) {
+    if (!root) return nullptr;
+    if (root->isVisible() && root->property("text").toString() == text &&
+        root->metaObject()->indexOfSignal("clicked()") >= 0)
+        return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* found = findClickable(child, text)) return found;
+    return nullptr;
+}
+
+// The texts of the visible items named `objectName`, in tree order.
+void visibleTexts(QQuickItem* root, const QString& objectName, QStringList& out) {
+    if (!root || !root->isVisible()) return;
+    if (root->objectName() == objectName) out << root->property("text").toString();
+    for (QQuickItem* child : root->childItems()) visibleTexts(child, objectName, out);
+}
+
+}  // namespace
+
+class TestProfesseurShellView : public QObject {
+    Q_OBJECT
+
+    dev::DevBackend m_backend;
+    std::shared_ptr<InMemoryPreferencesStore> m_prefs = std::make_shared<InMemoryPreferencesStore>();
+    std::shared_ptr<InMemorySecureStore> m_secure = std::make_shared<InMemorySecureStore>();
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QQuickWindow* m_window = nullptr;
+
+    QStringList lessonNames() {
+        QStringList names;
+        visibleTexts(m_window->contentItem(), QStringLiteral("lessonClassName"), names);
+        return names;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        test::isolateAppFolders();
+        test::captureQmlWarnings();
+        // Monday 2 March 2026, 09:00 UTC: 10:00 in Kinshasa.
+        Clock::instance().setFake(test::utc(2026, 3, 2, 9, 0));
+
+        m_backend.loadScenarioFile(qEnvironmentVariable("TAVRIN_TEST_SOURCE_DIR").toStdString() +
+                                   "/devbackend/scenarios/demo.json");
+        m_backend.start();
+        BackendClient::instance().initialize(QString::fromStdString(m_backend.baseUrl()), QStringLiteral("demo-key"));
+
+        setPreferencesForTesting(m_prefs);
+        m_secure->entries.insert(QStringLiteral("user_session"), kTeacher);
+        SecureStorageService::instance().setStoreForTesting(m_secure);
+        ConnectivityService::instance().setMonitorForTesting(std::make_shared<FakeLinkMonitor>(LinkTypes{LinkType::Wifi}));
+        AuthNotifier::instance().updateSession(UserSession::fromJson(kTeacher));
+        QCoro::waitFor(Router::instance().build());
+        QCOMPARE(Router::instance().location(), QStringLiteral("/professeur/home"));
+
+        ConsentGateHostState::instance().resetForTesting();
+        ConsentGateHostState::instance().start(true);
+        m_engine = std::make_unique<QQmlApplicationEngine>();
+        test::prepareViewEngine(*m_engine);
+        m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Tavrin/Main.qml")));
+        QCOMPARE(m_engine->rootObjects().size(), 1);
+        m_window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().first());
+        QVERIFY(m_window);
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    }
+
+    void cleanupTestCase() {
+        m_engine.reset();
+        Clock::instance().setReal();
+    }
+
+    // Wide: the rail with the four tabs in order, the timetable tab first; the "Action" tab shows Monday's
+    // lessons of the demo teacher with the attendance buttons of a primary school.
+    void wideShowsTheDay() {
+        m_window->resize(1280, 720);
+        QTRY_VERIFY(test::findItem(m_window, QStringLiteral("professeurShell")));
+        QTRY_VERIFY(test::findItem(m_window, QStringLiteral("placeholderPage")));
+        for (const char* label : {"Classe", "Action", "Notes", "Profil"})
+            QVERIFY2(findClickable(m_window->contentItem(), QString::fromUtf8(label)), label);
+
+        test::clickItem(findClickable(m_window->contentItem(), QStringLiteral("Action")));
+        QTRY_COMPARE_WITH_TIMEOUT(lessonNames(),
+                                  (QStringList{QStringLiteral("2ème B"), QStringLiteral("3ème A"), QStringLiteral("1ère A")}),
+                                  10000);
+        QQuickItem* retraits = test::findItem(m_window, QStringLiteral("retraitsButton"));
+        QVERIFY(retraits && retraits->isVisible() && retraits->isEnabled());
+        QVERIFY(!test::findItem(m_window, QStringLiteral("pedagogicBanner"))->isVisible());
+        QVERIFY(!test::findItem(m_window, QStringLiteral("offlineBanner"))->isVisible());
+        QTest::qWait(1600);  // let the empty-state and page animations settle before the picture
+        test::screenshot(m_window, QStringLiteral("professeur_day_1280"));
+        QVERIFY2(test::qmlWarnings().isEmpty(), qPrintable(test::qmlWarnings().join(QLatin1Char('\n'))));
+    }
+
+    // Narrow: the pager stays on the "Action" tab, which loads again and shows the same day; a lesson button
+    // reaches the model, which names the form in its notice.
+    void narrowShowsTheDay() {
+        m_window->resize(600, 900);
+        QTRY_VERIFY(test::findItem(m_window, QStringLiteral("shellPager")));
+        QTRY_COMPARE_WITH_TIMEOUT(lessonNames(),
+                                  (QStringList{QStringLiteral("2ème B"), QStringLiteral("3ème A"), QStringLiteral("1ère A")}),
+                                  10000);
+        QTest::qWait(1600);
+        test::screenshot(m_window, QStringLiteral("professeur_day_600"));
+
+        NoticeHost::instance().clear();
+        QQuickItem* devoir = test::findItem(m_window, QStringLiteral("devoirButton"));
+        QVERIFY(devoir && devoir->isEnabled());
+        test::clickItem(devoir);
+        QTRY_VERIFY(NoticeHost::instance().showing());
+        QVERIFY2(NoticeHost::instance().message().contains(QStringLiteral("Nouveau devoir - ")),
+                 qPrintable(NoticeHost::instance().message()));
+        QVERIFY2(test::qmlWarnings().isEmpty(), qPrintable(test::qmlWarnings().join(QLatin1Char('\n'))));
+    }
+};
+
+QTEST_MAIN(TestProfesseurShellView)
+#include "tst_view_professeur_shell.moc"
