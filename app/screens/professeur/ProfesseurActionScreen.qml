@@ -111,6 +111,7 @@ Page {
                                 ProfesseurLessonButton {
                                     objectName: "devoirButton"
                                     Layout.fillWidth: true
+                                    Layout.preferredWidth: 1
                                     text: "Devoir"
                                     iconName: "book"
                                     accent: "#1E3A8A"
@@ -120,6 +121,7 @@ Page {
                                 ProfesseurLessonButton {
                                     objectName: "interrogationButton"
                                     Layout.fillWidth: true
+                                    Layout.preferredWidth: 1
                                     text: "Interrogation"
                                     iconName: "quiz"
                                     accent: "#92400E"
@@ -148,6 +150,7 @@ Page {
                                 ProfesseurLessonButton {
                                     objectName: "absencesButton"
                                     Layout.fillWidth: true
+                                    Layout.preferredWidth: 1
                                     text: "Absences"
                                     iconName: "person_off"
                                     accent: "#991B1B"
@@ -157,6 +160,7 @@ Page {
                                 ProfesseurLessonButton {
                                     objectName: "retraitsButton"
                                     Layout.fillWidth: true
+                                    Layout.preferredWidth: 1
                                     text: "Retraits"
                                     iconName: "directions_walk"
                                     accent: "#009688"

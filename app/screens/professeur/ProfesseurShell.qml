@@ -26,9 +26,9 @@ Page {
             { icon: "person_outline", activeIcon: "person_outline", label: "Profil" }
         ]
         pages: [
-            Component { PlaceholderPage { routeTitle: "Classe" } },
+            Component { ProfesseurPlainTab { pageTitle: "Classe" } },
             Component { ProfesseurActionScreen {} },
-            Component { PlaceholderPage { routeTitle: "Notes" } },
+            Component { ProfesseurPlainTab { pageTitle: "Notes" } },
             Component {
                 Loader {
                     objectName: "profileTab"
@@ -43,6 +43,6 @@ Page {
 
     Component {
         id: profileFallback
-        PlaceholderPage { routeTitle: "Profil" }
+        ProfesseurPlainTab { pageTitle: "Profil" }
     }
 }

@@ -90,14 +90,8 @@ std::vector<Json> ActionScreenState::lessonsOfDay(const Json& week, int weekday)
 QCoro::Task<> ActionScreenState::checkGuards() {
     QPointer<ActionScreenState> self(this);
     const bool sunday = ActionGuard::isSunday();
-    std::optional<QString> role;
-    try {
-        auto reading = SessionService::instance().get();
-        const auto session = co_await std::move(reading);
-        if (session) role = session->role;
-    } catch (...) {
-        role.reset();
-    }
+    auto reading = ActionGuard::getCurrentRole();
+    const std::optional<QString> role = co_await std::move(reading);
     if (!self) co_return;
     m_sunday = sunday;
     m_mayPost = role && ActionGuard::canPostPedagogic(*role);

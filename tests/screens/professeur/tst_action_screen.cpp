@@ -89,9 +89,6 @@ class TestActionScreen : public QObject {
         for (const auto& p : m_backend.procedures()) out << QString::fromStdString(p);
         return out;
     }
-    // Lets the waits that a change of the settable clock ended resume before the clock changes again (each wait
-    // resumes from a queued signal, and must see one change at a time).
-    static void settle() { QCoreApplication::processEvents(); }
     static QString notice() { return NoticeHost::instance().showing() ? NoticeHost::instance().message() : QString(); }
 
 private Q_SLOTS:
@@ -116,11 +113,9 @@ private Q_SLOTS:
         m_backend.clearRequests();
         NoticeHost::instance().clear();
         Clock::instance().setFake(kMonday);
-        settle();
     }
     void cleanup() {
         Clock::instance().setReal();
-        settle();
         NoticeHost::instance().clear();
     }
     void cleanupTestCase() { test::setDeviceTimeZone("UTC"); }
@@ -146,7 +141,6 @@ private Q_SLOTS:
         QFETCH(QStringList, lessons);
         test::setDeviceTimeZone(zone);
         Clock::instance().setNow(now);
-        settle();
 
         auto screen = openLoaded();
         QTRY_COMPARE(screen->sunday(), sunday);
@@ -231,7 +225,6 @@ private Q_SLOTS:
         QVERIFY(screen->showPedagogicBanner());
         QVERIFY(screen->loading());
         Clock::instance().advance(std::chrono::milliseconds(1000));
-        settle();
         QTRY_VERIFY(screen->mayPost());
         QVERIFY(!screen->showPedagogicBanner());
         QTRY_VERIFY(!screen->loading());

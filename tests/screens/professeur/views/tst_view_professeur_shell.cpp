@@ -28,6 +28,16 @@ namespace {
 const QString kTeacher = QStringLiteral(
     R"({"userId":"5c2e9f0a-0d6b-4e43-9a59-100000000002","role":"Professeur","schoolId":"5c2e9f0a-0d6b-4e43-9a59-000000000001","fullName":"Kabila Jean","schoolName":"Complexe Scolaire Démo","matricule":"PROF001"})");
 
+// A link that stays up. (The shared double gives its links with `co_return m_links`, which QCoro 0.8 moves
+// from: its second answer is "no link".)
+class SteadyLink : public LinkMonitor {
+public:
+    QCoro::Task<LinkTypes> currentLinks() override {
+        LinkTypes links{LinkType::Wifi};
+        co_return links;
+    }
+};
+
 // The visible item of `root`'s tree whose "text" is `text` and that can be clicked.
 QQuickItem* findClickable(QQuickItem* root, const QString& text) {
     if (!root) return nullptr;
@@ -36,6 +46,15 @@ QQuickItem* findClickable(QQuickItem* root, const QString& text) {
         return root;
     for (QQuickItem* child : root->childItems())
         if (QQuickItem* found = findClickable(child, text)) return found;
+    return nullptr;
+}
+
+// The first visible item of `root`'s visual tree named `objectName` (items made by loaders are found too).
+QQuickItem* findShown(QQuickItem* root, const QString& objectName) {
+    if (!root || !root->isVisible()) return nullptr;
+    if (root->objectName() == objectName) return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* found = findShown(child, objectName)) return found;
     return nullptr;
 }
 
@@ -78,7 +97,7 @@ private Q_SLOTS:
         setPreferencesForTesting(m_prefs);
         m_secure->entries.insert(QStringLiteral("user_session"), kTeacher);
         SecureStorageService::instance().setStoreForTesting(m_secure);
-        ConnectivityService::instance().setMonitorForTesting(std::make_shared<FakeLinkMonitor>(LinkTypes{LinkType::Wifi}));
+        ConnectivityService::instance().setMonitorForTesting(std::make_shared<SteadyLink>());
         AuthNotifier::instance().updateSession(UserSession::fromJson(kTeacher));
         QCoro::waitFor(Router::instance().build());
         QCOMPARE(Router::instance().location(), QStringLiteral("/professeur/home"));
@@ -103,8 +122,8 @@ private Q_SLOTS:
     // lessons of the demo teacher with the attendance buttons of a primary school.
     void wideShowsTheDay() {
         m_window->resize(1280, 720);
-        QTRY_VERIFY(test::findItem(m_window, QStringLiteral("professeurShell")));
-        QTRY_VERIFY(test::findItem(m_window, QStringLiteral("placeholderPage")));
+        QTRY_VERIFY(findShown(m_window->contentItem(), QStringLiteral("professeurShell")));
+        QTRY_VERIFY(findShown(m_window->contentItem(), QStringLiteral("professeurPlainTab")));
         for (const char* label : {"Classe", "Action", "Notes", "Profil"})
             QVERIFY2(findClickable(m_window->contentItem(), QString::fromUtf8(label)), label);
 
@@ -112,10 +131,11 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(lessonNames(),
                                   (QStringList{QStringLiteral("2ème B"), QStringLiteral("3ème A"), QStringLiteral("1ère A")}),
                                   10000);
-        QQuickItem* retraits = test::findItem(m_window, QStringLiteral("retraitsButton"));
+        QQuickItem* retraits = findShown(m_window->contentItem(), QStringLiteral("retraitsButton"));
         QVERIFY(retraits && retraits->isVisible() && retraits->isEnabled());
-        QVERIFY(!test::findItem(m_window, QStringLiteral("pedagogicBanner"))->isVisible());
-        QVERIFY(!test::findItem(m_window, QStringLiteral("offlineBanner"))->isVisible());
+        QVERIFY(!findShown(m_window->contentItem(), QStringLiteral("pedagogicBanner")));
+        QVERIFY(!findShown(m_window->contentItem(), QStringLiteral("offlineBanner")));
+        QVERIFY(!findShown(m_window->contentItem(), QStringLiteral("sundayBanner")));
         QTest::qWait(1600);  // let the empty-state and page animations settle before the picture
         test::screenshot(m_window, QStringLiteral("professeur_day_1280"));
         QVERIFY2(test::qmlWarnings().isEmpty(), qPrintable(test::qmlWarnings().join(QLatin1Char('\n'))));
@@ -125,7 +145,7 @@ private Q_SLOTS:
     // reaches the model, which names the form in its notice.
     void narrowShowsTheDay() {
         m_window->resize(600, 900);
-        QTRY_VERIFY(test::findItem(m_window, QStringLiteral("shellPager")));
+        QTRY_VERIFY(findShown(m_window->contentItem(), QStringLiteral("shellPager")));
         QTRY_COMPARE_WITH_TIMEOUT(lessonNames(),
                                   (QStringList{QStringLiteral("2ème B"), QStringLiteral("3ème A"), QStringLiteral("1ère A")}),
                                   10000);
@@ -133,7 +153,7 @@ private Q_SLOTS:
         test::screenshot(m_window, QStringLiteral("professeur_day_600"));
 
         NoticeHost::instance().clear();
-        QQuickItem* devoir = test::findItem(m_window, QStringLiteral("devoirButton"));
+        QQuickItem* devoir = findShown(m_window->contentItem(), QStringLiteral("devoirButton"));
         QVERIFY(devoir && devoir->isEnabled());
         test::clickItem(devoir);
         QTRY_VERIFY(NoticeHost::instance().showing());
