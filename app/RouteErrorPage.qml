@@ -4,8 +4,10 @@ import QtQuick.Controls
 
 // The router's page for a location that matches no route.
 Page {
+    // Taken once: the page keeps its own title while the next page fades in.
     property string routeTitle
     property string routePath
+    Component.onCompleted: { routeTitle = Router.pageTitle; routePath = Router.location }
     objectName: "routeErrorPage"
     background: Rectangle { color: AppTheme.background }
     Column {

@@ -40,11 +40,10 @@ Item {
 
     function showCurrent() {
         if (!Router.ready) return
-        const props = { "routeTitle": Router.pageTitle, "routePath": Router.location }
         if (stack.depth === 0)
-            stack.push(Router.pageUrl, props, StackView.Immediate)
+            stack.push(Router.pageUrl, {}, StackView.Immediate)
         else
-            stack.replace(null, Router.pageUrl, props)
+            stack.replace(null, Router.pageUrl, {})
     }
 
     Connections {

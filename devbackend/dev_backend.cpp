@@ -353,6 +353,8 @@ struct DevBackend::Impl {
     void build(std::atomic<int>& counter) {
         server = std::make_unique<httplib::Server>();
         server->new_task_queue = [&counter] { return new CountingQueue(32, counter); };
+        server->set_tcp_nodelay(true);
+        server->set_keep_alive_max_count(1000000);
         auto handler = [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); };
         server->Get(".*", handler);
         server->Post(".*", handler);
@@ -408,6 +410,8 @@ int DevBackend::start(int port, const std::string& host) {
     m_port = bound;
     httplib::Server* server = m_impl->server.get();
     m_impl->thread = std::thread([server] { server->listen_after_bind(); });
+    // stop() only reaches a server that is already listening.
+    while (!server->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return m_port;
 }
 

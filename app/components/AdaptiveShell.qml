@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Tavrin
 
 // The frame of each role's home: a side rail at 720 wide or more with every page kept alive, else a
 // snapping horizontal pager (only the page in view exists) over a white bottom bar.
@@ -72,6 +73,8 @@ Item {
                     required property int index
                     width: pager.width
                     height: pager.height
+                    // Only a page that is (partly) in view exists; its neighbour at the edge does not.
+                    active: x < pager.contentX + pager.width - 0.5 && x + width > pager.contentX + 0.5
                     sourceComponent: shell.pages[index]
                 }
                 function nearestPage() {
@@ -79,20 +82,26 @@ Item {
                 }
                 function placeOn(index) {
                     slide.stop()
-                    positionViewAtIndex(index, ListView.Beginning)
                     reported = index
+                    contentX = originX + index * width
                 }
+                readonly property bool userOrSlide: moving || dragging || flicking || slide.running
                 onContentXChanged: {
-                    if (width <= 0 || count === 0) return
+                    // Only swipes and the shell's own slide report pages; a layout pass does not.
+                    if (width <= 0 || count === 0 || !userOrSlide) return
                     const page = Math.max(0, Math.min(count - 1, nearestPage()))
                     if (page !== reported) {
                         reported = page
                         if (page !== shell.currentIndex) shell.tap(page)
                     }
                 }
-                onWidthChanged: if (!slide.running) placeOn(shell.currentIndex)
+                onWidthChanged: if (!userOrSlide) placeOn(shell.currentIndex)
+                onContentWidthChanged: if (!userOrSlide) placeOn(shell.currentIndex)
                 // The pager comes on screen on the current index, whatever index it was first built with.
-                Component.onCompleted: placeOn(shell.currentIndex)
+                Component.onCompleted: {
+                    placeOn(shell.currentIndex)
+                    Qt.callLater(() => { if (!userOrSlide) placeOn(shell.currentIndex) })
+                }
 
                 NumberAnimation {
                     id: slide

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Tavrin
 
 // The white bottom bar of narrow windows: every item with its label, the selected one in dark blue.
 Rectangle {

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Tavrin
 
 // A round icon-only button (set Accessible.name).
 ToolButton {

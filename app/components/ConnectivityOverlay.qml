@@ -1,4 +1,5 @@
 import QtQuick
+import Tavrin
 
 // Laid once over the whole routed app: the offline notice (red, stays) and the back-online notice (green,
 // leaves after 3 s), sliding in from above over 350 ms. The notice takes no touch: input reaches the app.

@@ -1,4 +1,5 @@
 import QtQuick
+import Tavrin
 
 // The view of an empty list: an icon on a pale-blue disc (grows from 80 % once), the message, a subtitle.
 Item {

@@ -1,4 +1,5 @@
 import QtQuick
+import Tavrin
 
 // The action tile: accent icon on a tinted box, bold label, subtitle, and a thin accent bar at the bottom.
 // Three layouts by width (full from 170, compact from 140, compact without subtitle below). The tile is

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Tavrin
 
 // The side rail of wide windows: the app's logo, then one destination per item with its label always shown.
 Rectangle {

@@ -1,5 +1,7 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
+import Tavrin
 
 // Students as cards with a check box, a name and a small numbered disc. A box is ticked when the row's
 // id (under `idKey`) is in `selectedIds`; toggling gives `changed(row, ticked)` and the caller rebuilds
@@ -56,6 +58,7 @@ Item {
                 anchors.leftMargin: 4
                 anchors.verticalCenter: parent.verticalCenter
                 checked: card.ticked
+                Material.accent: AppTheme.primary
                 Accessible.name: root.nameOf(card.modelData)
                 // The caller owns the ticks: report, then show the caller's state again.
                 onToggled: {

@@ -1,4 +1,5 @@
 import QtQuick
+import Tavrin
 
 // One numbered student card: a disc with the number, the name in bold, an optional trailing control.
 Item {

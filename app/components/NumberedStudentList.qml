@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Tavrin
 
 // Students as numbered cards, in the given order. Rows are maps; the name is read under `nameKey`
 // ("—" without one). With `tappable` set, a tap gives `tapped(row, position)`.

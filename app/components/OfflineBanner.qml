@@ -1,4 +1,5 @@
 import QtQuick
+import Tavrin
 
 // The band above an offline copy. `lastUpdateText` comes from the screen model (OfflineBanner::formatDate);
 // without one it reads "Non disponible".

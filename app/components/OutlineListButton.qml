@@ -1,4 +1,5 @@
 import QtQuick
+import Tavrin
 
 // A full-width outlined choice with its label at the left; disabled while `enabled` is false.
 TavOutlinedButton {

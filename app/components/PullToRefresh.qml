@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Tavrin
 
 // Pull-down reload of a list: put it inside the list's parent with `target` set to the list. Releasing the
 // list pulled down by `threshold` or more gives `refresh`; a spinner shows while pulled and while

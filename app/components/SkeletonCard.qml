@@ -1,4 +1,5 @@
 import QtQuick
+import Tavrin
 
 // A loading placeholder: a bordered white card with a pale-blue sheen pulsing 0.4 to 0.8 and back.
 Rectangle {

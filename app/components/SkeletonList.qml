@@ -1,4 +1,5 @@
 import QtQuick
+import Tavrin
 
 // `itemCount` placeholders of `itemHeight`, all built at once; the list does not scroll by itself.
 Column {

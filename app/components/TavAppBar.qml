@@ -1,15 +1,16 @@
 import QtQuick
 import QtQuick.Controls
+import Tavrin
 
 // The title bar of nearly every screen: dark blue, title on the left, then the caller's actions and the
-// initials of the signed-in user. Its height is 56 plus the tab bar's when `bottom` is given.
+// initials of the signed-in user. Its height is 56 plus the tab bar's when `bottomBar` is given (Item's own `bottom` is taken).
 Rectangle {
     id: bar
     property string title
     // Shown before the title (a back arrow for a pushed screen).
     property Item leading: null
     // A tab bar shown under the title row.
-    property Item bottom: null
+    property Item bottomBar: null
     // With no `leading`: show a back arrow of the bar's own when the screen can go back.
     required property bool implyBackButton
     // Controls at the right end, before the initials.
@@ -25,7 +26,7 @@ Rectangle {
         return null
     }
 
-    implicitHeight: AppTheme.appBarHeight + (bottom ? bottom.implicitHeight : 0)
+    implicitHeight: AppTheme.appBarHeight + (bottomBar ? bottomBar.implicitHeight : 0)
     width: parent ? parent.width : implicitWidth
     color: AppTheme.appBarBackground
 
@@ -35,10 +36,10 @@ Rectangle {
     }
 
     onLeadingChanged: if (leading) leading.parent = leadingHolder
-    onBottomChanged: if (bottom) { bottom.parent = bottomHolder; bottom.width = Qt.binding(() => bottomHolder.width) }
+    onBottomBarChanged: if (bottomBar) { bottomBar.parent = bottomHolder; bottomBar.width = Qt.binding(() => bottomHolder.width) }
     Component.onCompleted: {
         if (leading) leading.parent = leadingHolder
-        if (bottom) { bottom.parent = bottomHolder; bottom.width = Qt.binding(() => bottomHolder.width) }
+        if (bottomBar) { bottomBar.parent = bottomHolder; bottomBar.width = Qt.binding(() => bottomHolder.width) }
     }
 
     Item {
@@ -115,6 +116,6 @@ Rectangle {
         id: bottomHolder
         anchors.top: row.bottom
         width: parent.width
-        height: bar.bottom ? bar.bottom.implicitHeight : 0
+        height: bar.bottomBar ? bar.bottomBar.implicitHeight : 0
     }
 }

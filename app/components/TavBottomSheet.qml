@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Tavrin
 
 // A modal bottom sheet with rounded top corners and a drag handle. Three sizings:
 //  "content":   the height its content needs, up to `maxFraction` of the window's height;

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Tavrin
 
 // The view of a choosing Question: a bottom sheet with the request's "title" and one row per entry of
 // "options" (texts), thin lines between rows; a tap answers the row's position. Closing in any other way,

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Tavrin
 
 // The view of a yes-or-no Question: opens when the model asks; the request gives "title", "text",
 // "confirmText", "cancelText" and "destructive" (a red confirm button). Any other way of closing, or the

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Tavrin
 
 // The date picker over a DateQuestion: the month calendar between the question's first and last days; a tap
 // chooses the day, "OK" answers it, "Annuler" or any other way of closing answers nothing.

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Tavrin
 
 // Joined toggle buttons: the selected one filled dark blue with white text, the others grey text.
 // A tap gives `activated(index)`; the owner sets `currentIndex`.

@@ -1,4 +1,5 @@
 import QtQuick
+import Tavrin
 
 // The month calendar: header with the French month and year between two chevrons, the weekday row
 // "LUN" .. "DIM", and the days of the month only. The grid, the bounds and the days come from

@@ -37,7 +37,8 @@ QCoro::Task<QVariant> Question::ask(QVariantMap request) {
     Q_EMIT pendingChanged();
     Q_EMIT asked(m_request);
     // `state` is kept by this frame: the answer survives the question object.
-    QVariant value = co_await Awaiter{state};
+    Awaiter awaiter{state};  // named: a temporary holding a shared_ptr inside co_await is freed twice by GCC 12
+    QVariant value = co_await awaiter;
     co_return value;
 }
 

@@ -102,7 +102,7 @@ QCoro::Task<RawReply> exchange(QNetworkAccessManager& network, QNetworkRequest r
     out.error = reply->error();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     out.status = status.isValid() ? status.toInt() : 0;
-    out.body = reply->readAll();
+    if (reply->isOpen()) out.body = reply->readAll();
     for (const auto& pair : reply->rawHeaderPairs()) out.headers.append(pair);
     co_return out;
 }

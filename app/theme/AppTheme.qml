@@ -1,5 +1,6 @@
 pragma Singleton
 import QtQuick
+import Tavrin
 
 // The app's one light theme. Every screen takes its colours and sizes from here.
 QtObject {

@@ -1,4 +1,5 @@
 import QtQuick
+import Tavrin
 
 // One icon of the Material Icons font, by its name ("link_off"). Blank when the font is missing.
 Text {

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Tavrin
 
 // The label of every value from the backend or a user: always plain text, never markup.
 Label {

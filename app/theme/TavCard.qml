@@ -1,4 +1,5 @@
 import QtQuick
+import Tavrin
 
 // A white card with the theme's radius, border and soft shadow. Children go inside.
 Item {

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Tavrin
 
 // A filter or choice chip: pale when idle, pale blue when selected, radius 8, label 12 points.
 // `showCheck` adds the dark-blue check mark of a selected filter chip; `outlined` outlines a selected chip.

@@ -1,4 +1,5 @@
 import QtQuick
+import Tavrin
 
 // A thin line in the theme's divider colour, across the width of its parent.
 Rectangle {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material.impl
+import Tavrin
 
 // The floating action button: dark blue, white icon, radius 16. Set `iconName` and `Accessible.name`.
 RoundButton {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material.impl
+import Tavrin
 
 // The filled button: dark blue, lighter under the pointer, near-black while pressed; white semi-bold text.
 Button {

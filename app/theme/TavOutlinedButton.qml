@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material.impl
+import Tavrin
 
 // The outlined button: dark-blue text and 1.5-point dark-blue border, radius 12.
 Button {

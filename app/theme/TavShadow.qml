@@ -1,4 +1,5 @@
 import QtQuick
+import Tavrin
 
 // A soft shadow under a rounded box: stacked translucent outlines, deeper with the elevation.
 // (Qt Quick 6.4 has no blur effect of its own.) Place it under the box with anchors.fill on the box.

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material.impl
+import Tavrin
 
 // The text button: dark-blue text without a frame.
 Button {

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Tavrin
 
 // The filled text field: its label floats up when the field has focus or text; the hint shows once the
 // label has floated; a non-empty `errorText` turns the border dark red and shows under the field.

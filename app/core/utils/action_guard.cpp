@@ -2,8 +2,16 @@
 
 #include "core/utils/date_formatter.h"
 #include "platform/clock.h"
+#include "services/session_service.h"
 
 namespace tavrin {
+
+QCoro::Task<std::optional<QString>> ActionGuard::getCurrentRole() {
+    auto read = SessionService::instance().get();
+    const std::optional<UserSession> session = co_await std::move(read);
+    if (!session) co_return std::nullopt;
+    co_return session->role;
+}
 
 bool ActionGuard::isSunday() {
     return DateFormatter::toKinshasa(Clock::instance().now()).date().dayOfWeek() == Qt::Sunday;

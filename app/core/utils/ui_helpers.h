@@ -10,6 +10,7 @@ namespace tavrin {
 namespace NoticeColors {
 inline constexpr QRgb error = 0xFF991B1B;    // dark red
 inline constexpr QRgb success = 0xFF065F46;  // dark green
+inline constexpr QRgb plain = 0xFF323232;    // a screen's own notice without a colour of its own
 }  // namespace NoticeColors
 
 class UiHelpers {

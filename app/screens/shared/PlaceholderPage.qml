@@ -4,8 +4,10 @@ import QtQuick.Controls
 
 // A plain page with the screen's title, for a route whose screen is not part of the app yet.
 Page {
+    // Taken once: the page keeps its own title while the next page fades in.
     property string routeTitle
     property string routePath
+    Component.onCompleted: { routeTitle = Router.pageTitle; routePath = Router.location }
     objectName: "placeholderPage"
     title: routeTitle
     background: Rectangle { color: AppTheme.background }

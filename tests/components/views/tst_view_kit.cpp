@@ -1,0 +1,174 @@
+// The calendar, the action tile and the student lists under a real display.
+#include "components/tav_table_calendar.h"
+#include "core/utils/app_haptics.h"
+#include "support/test_support.h"
+#include "view_harness.h"
+
+#include <QQuickStyle>
+#include <QSignalSpy>
+#include <ctime>
+
+using namespace tavrin;
+using namespace tavrin::test;
+
+namespace {
+const QByteArray kCalendar = R"(
+import QtQuick
+import QtQuick.Controls
+import Tavrin
+ApplicationWindow {
+    width: 400
+    height: 480
+    visible: true
+    required property TavTableCalendarModel model
+    TavTableCalendar { objectName: "calendar"; width: 392; x: 4; calendar: model }
+}
+)";
+
+const QByteArray kTiles = R"(
+import QtQuick
+import QtQuick.Controls
+import Tavrin
+ApplicationWindow {
+    width: 720
+    height: 300
+    visible: true
+    property int taps: 0
+    Row {
+        spacing: 8
+        x: 8; y: 8
+        GridActionButton { objectName: "t170"; width: 170; height: 140; label: "Retard"; subtitle: "Arrivée tardive"; icon: "schedule"; color: "#D97706"; onTapped: taps++ }
+        GridActionButton { objectName: "t169"; width: 169; height: 140; label: "Renvoi"; subtitle: "Renvoi temporaire"; icon: "logout"; color: "#DC2626"; onTapped: taps++ }
+        GridActionButton { objectName: "t140"; width: 140; height: 140; label: "Absence"; subtitle: "Appel du jour"; icon: "event_busy"; color: "#1E3A8A"; onTapped: taps++ }
+        GridActionButton { objectName: "t139"; width: 139; height: 140; label: "Exclusion"; subtitle: "Exclusion définitive"; icon: "block"; color: "#7C3AED"; enabled: false; onTapped: taps++ }
+    }
+}
+)";
+
+const QByteArray kLists = R"(
+import QtQuick
+import QtQuick.Controls
+import Tavrin
+ApplicationWindow {
+    width: 719
+    height: 400
+    visible: true
+    property var changes: []
+    Row {
+        anchors.fill: parent
+        NumberedStudentList { objectName: "empty"; width: 240; height: parent.height; students: []; tappable: true }
+        NumberedStudentCheckboxList {
+            objectName: "checks"
+            width: 479; height: parent.height
+            students: [ { "name": "Amani Kabeya", "id": "s1" }, { "id": "s2" }, { "name": "Sans id" } ]
+            selectedIds: ["s1"]
+            onChanged: (row, ticked) => changes.push((row.name || "?") + ":" + ticked)
+        }
+    }
+}
+)";
+
+class ZoneScope {
+public:
+    explicit ZoneScope(const QByteArray& tz) { qputenv("TZ", tz); tzset(); }
+    ~ZoneScope() { qunsetenv("TZ"); tzset(); }
+};
+
+QQuickItem* dayCell(QQuickItem* calendar, int dayNumber) {
+    auto* grid = calendar->findChild<QQuickItem*>(QStringLiteral("calendarGrid"));
+    for (QQuickItem* c : grid->childItems())
+        if (c->property("inMonth").toBool() && c->property("dayNumber").toInt() == dayNumber) return c;
+    return nullptr;
+}
+}  // namespace
+
+class TestViewKit : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup() { TAVRIN_NO_QML_WARNINGS(); }
+
+    void calendarTapGivesTheDay_data() {
+        QTest::addColumn<QByteArray>("tz");
+        QTest::newRow("UTC+3") << QByteArray("Etc/GMT-3");
+        QTest::newRow("UTC-5") << QByteArray("Etc/GMT+5");
+    }
+    void calendarTapGivesTheDay() {
+        QFETCH(QByteArray, tz);
+        ZoneScope zone(tz);
+        FakeClockScope clock(utc(2025, 3, 12, 10));
+        TavTableCalendarModel model;
+        model.setFocusedDay(QDate(2025, 3, 1));
+        model.setSelectedDay(QDate(2025, 3, 20));
+        connect(&model, &TavTableCalendarModel::daySelected, &model,
+                [&model](const QDate& d) { model.setSelectedDay(d); });
+        QSignalSpy taps(&model, &TavTableCalendarModel::daySelected);
+        ViewHarness h;
+        QQuickWindow* w = h.load(kCalendar, {{QStringLiteral("model"), QVariant::fromValue<QObject*>(&model)}});
+        QVERIFY(w);
+        auto* cal = h.find(QStringLiteral("calendar"));
+        QCOMPARE(h.find(QStringLiteral("calendarTitle"))->property("text").toString(), QStringLiteral("Mars 2025"));
+        if (tz == "Etc/GMT-3") ViewHarness::screenshot(w, QStringLiteral("calendar"));
+        QQuickItem* cell = dayCell(cal, 10);
+        QVERIFY(cell);
+        QTest::mouseClick(w, Qt::LeftButton, {}, ViewHarness::centreOf(cell));
+        QCOMPARE(taps.count(), 1);
+        QCOMPARE(taps.at(0).at(0).toDate(), QDate(2025, 3, 10));
+        // The empty cells before the 1st take no tap.
+        auto* grid = cal->findChild<QQuickItem*>(QStringLiteral("calendarGrid"));
+        QTest::mouseClick(w, Qt::LeftButton, {}, ViewHarness::centreOf(grid->childItems().at(0)));
+        QCOMPARE(taps.count(), 1);
+    }
+
+    void tileLayoutsAndDisabledTile() {
+        int haptics = 0;
+        AppHaptics::setPlatformForTesting([&] { ++haptics; });
+        ViewHarness h;
+        QQuickWindow* w = h.load(kTiles);
+        QVERIFY(w);
+        auto subtitleShown = [&](const char* name) {
+            return h.find(QString::fromLatin1(name))->findChild<QQuickItem*>(QStringLiteral("tileSubtitle"))->isVisible();
+        };
+        QVERIFY(subtitleShown("t170"));
+        QVERIFY(subtitleShown("t169"));
+        QVERIFY(subtitleShown("t140"));
+        QVERIFY(!subtitleShown("t139"));
+        ViewHarness::screenshot(w, QStringLiteral("tiles"));
+        QTest::mouseClick(w, Qt::LeftButton, {}, ViewHarness::centreOf(h.find(QStringLiteral("t170"))));
+        QCOMPARE(h.root()->property("taps").toInt(), 1);
+        QCOMPARE(haptics, 1);
+        auto* disabled = h.find(QStringLiteral("t139"));
+        QTest::mousePress(w, Qt::LeftButton, {}, ViewHarness::centreOf(disabled));
+        QTest::qWait(50);
+        QCOMPARE(disabled->childItems().at(0)->scale(), 1.0);
+        QTest::mouseRelease(w, Qt::LeftButton, {}, ViewHarness::centreOf(disabled));
+        QCOMPARE(h.root()->property("taps").toInt(), 1);
+        QCOMPARE(haptics, 1);
+        AppHaptics::setPlatformForTesting({});
+    }
+
+    void studentLists() {
+        ViewHarness h;
+        QQuickWindow* w = h.load(kLists);
+        QVERIFY(w);
+        QVERIFY(!h.find(QStringLiteral("empty"))->findChild<QQuickItem*>(QStringLiteral("studentList"))->isVisible());
+        ViewHarness::screenshot(w, QStringLiteral("lists"));
+        auto* list = h.find(QStringLiteral("checks"))->findChild<QQuickItem*>(QStringLiteral("studentCheckList"));
+        QVERIFY(list);
+        // The third row has no id: its toggle is reported but it stays unticked.
+        const QPoint third = list->mapToScene(QPointF(list->width() / 2, 2 * 68 + 30)).toPoint();
+        QTest::mouseClick(w, Qt::LeftButton, {}, third);
+        const QPoint first = list->mapToScene(QPointF(list->width() / 2, 30)).toPoint();
+        QTest::mouseClick(w, Qt::LeftButton, {}, first);
+        QStringList changes;
+        for (const QVariant& v : h.root()->property("changes").toList()) changes.append(v.toString());
+        QCOMPARE(changes, (QStringList{"Sans id:true", "Amani Kabeya:false"}));
+    }
+};
+
+int main(int argc, char** argv) {
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    QGuiApplication app(argc, argv);
+    TestViewKit test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_view_kit.moc"
