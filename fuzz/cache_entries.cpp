@@ -68,15 +68,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(loaded.has_value() == value.has_value());
     if (loaded) {
         if (const QString* text = std::get_if<QString>(&*value)) {
-            const Json decoded = Json::parse(text->toStdString(), nullptr, false);
+            const Json decoded = parseUntrustedJson(text->toStdString());
             FUZZ_CHECK(*loaded == (decoded.is_discarded() ? Json(text->toStdString()) : decoded));
         } else if (const QStringList* list = std::get_if<QStringList>(&*value)) {
             FUZZ_CHECK(loaded->is_array() && loaded->size() == size_t(list->size()));
         } else {
             FUZZ_CHECK(loaded->is_primitive() && !loaded->is_string() && !loaded->is_null());
         }
-        // What a screen does with a copy: show or keep its JSON text.
-        (void)dumpCompact(*loaded);
+        // What a screen does with a copy: keep it, show or save its JSON text.
+        const Json kept = *loaded;
+        (void)dumpCompact(kept);
     }
 
     std::optional<QDateTime> when;

@@ -119,7 +119,7 @@ void throwIfNoReply(const RawReply& r) {
 
 std::optional<Json> parseJson(const QByteArray& body) {
     if (body.trimmed().isEmpty()) return Json(nullptr);
-    Json parsed = Json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
+    Json parsed = parseUntrustedJson(body.constData(), body.constData() + body.size());
     if (parsed.is_discarded()) return std::nullopt;
     return parsed;
 }

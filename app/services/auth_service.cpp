@@ -124,7 +124,7 @@ QCoro::Task<> AuthService::saveSessionWithin(UserSession session, quint64 number
 }
 
 UserSession AuthService::readLoginReply(const QByteArray& body, const QString& matricule, const QString& schoolName) {
-    const Json decoded = Json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
+    const Json decoded = parseUntrustedJson(body.constData(), body.constData() + body.size());
     if (decoded.is_discarded()) throw BadReply();
     const Json rows = toList(decoded);
     if (rows.empty()) throw AuthException(kInvalidReply);
