@@ -1,29 +1,14 @@
 // SessionService.get over any text in the secure entry "user_session" (the in-memory store double).
 // Rules: never throws; gives a session exactly when the text is a valid stored session, and then that session;
 // leaves the entry as it was.
-#include "platform/secure_store.h"
-#include "services/secure_storage_service.h"
 #include "services/session_service.h"
-#include "support.h"
-
+#include "secure_double.h"
 
 using namespace tavrin;
 
-namespace {
-std::shared_ptr<InMemorySecureStore> store;
-}
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::ensureApp();
-    store = std::make_shared<InMemorySecureStore>();
-    SecureStorageService::instance().setStoreForTesting(store);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString text = fuzz::textOf(data, size);
-    store->entries.clear();
-    store->entries.insert(SessionService::key, text);
+    InMemorySecureStore& store = fuzz::holdOnlySecureEntry(SessionService::key, text);
 
     const std::optional<UserSession> got = fuzz::await(SessionService::instance().get());
 
@@ -34,6 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     FUZZ_CHECK(got.has_value() == expected.has_value());
     if (got) FUZZ_CHECK(*got == *expected);
-    FUZZ_CHECK(store->entries.size() == 1 && store->entries.value(SessionService::key) == text);
+    FUZZ_CHECK(store.entries.size() == 1 && store.entries.value(SessionService::key) == text);
     return 0;
 }
