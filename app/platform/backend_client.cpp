@@ -119,7 +119,7 @@ void throwIfNoReply(const RawReply& r) {
 
 std::optional<Json> parseJson(const QByteArray& body) {
     if (body.trimmed().isEmpty()) return Json(nullptr);
-    Json parsed = Json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
+    Json parsed = parseUntrustedJson(body.constData(), body.constData() + body.size());
     if (parsed.is_discarded()) return std::nullopt;
     return parsed;
 }
@@ -130,13 +130,12 @@ QString jsonText(const Json& v) {
     return dumpCompact(v);
 }
 
-// One classification of what the backend answered: the decoded JSON of a 2xx reply; a BackendError for an
-// error status with a JSON object holding a text "message"; a TransportError for everything else.
-Json readBackendReply(const RawReply& r) {
-    throwIfNoReply(r);
-    const std::optional<Json> parsed = parseJson(r.body);
-    if (r.status >= 200 && r.status < 300) {
-        if (!parsed) throw TransportError(kUnreadable, r.status);
+}  // namespace
+
+Json classifyBackendReply(int status, const QByteArray& body) {
+    const std::optional<Json> parsed = parseJson(body);
+    if (status >= 200 && status < 300) {
+        if (!parsed) throw TransportError(kUnreadable, status);
         return *parsed;
     }
     if (parsed && parsed->is_object()) {
@@ -146,11 +145,19 @@ Json readBackendReply(const RawReply& r) {
             const auto details = parsed->find("details");
             const auto hint = parsed->find("hint");
             throw BackendError(code != parsed->end() ? jsonText(*code) : QString(), toQString(message->get<std::string>()),
-                               r.status, details != parsed->end() ? *details : Json(nullptr),
+                               status, details != parsed->end() ? *details : Json(nullptr),
                                hint != parsed->end() ? *hint : Json(nullptr));
         }
     }
-    throw TransportError(QStringLiteral("Réponse inattendue du serveur (HTTP %1).").arg(r.status), r.status);
+    throw TransportError(QStringLiteral("Réponse inattendue du serveur (HTTP %1).").arg(status), status);
+}
+
+
+namespace {
+
+Json readBackendReply(const RawReply& r) {
+    throwIfNoReply(r);
+    return classifyBackendReply(r.status, r.body);
 }
 
 QByteArray jsonBytes(const Json& j) {

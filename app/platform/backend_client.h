@@ -86,6 +86,11 @@ struct HttpResult {
     bool ok() const { return status >= 200 && status < 300; }
 };
 
+// The one classification of what the backend answered (`status` its HTTP status, `body` the whole body): the
+// decoded JSON of a 2xx reply (an empty body gives null); a BackendError for any other status whose body is a
+// JSON object with a text "message"; a TransportError for everything else.
+Json classifyBackendReply(int status, const QByteArray& body);
+
 class BackendClient {
 public:
     static constexpr std::chrono::milliseconds kDefaultTimeout{30000};

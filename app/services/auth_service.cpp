@@ -123,6 +123,30 @@ QCoro::Task<> AuthService::saveSessionWithin(UserSession session, quint64 number
     if (race->outcome == SessionSaveRace::Outcome::Failed) throw AuthException(kSaveFailed);
 }
 
+UserSession AuthService::readLoginReply(const QByteArray& body, const QString& matricule, const QString& schoolName) {
+    const Json decoded = parseUntrustedJson(body.constData(), body.constData() + body.size());
+    if (decoded.is_discarded()) throw BadReply();
+    const Json rows = toList(decoded);
+    if (rows.empty()) throw AuthException(kInvalidReply);
+    const Json& row = rows.front();
+    if (!row.is_object()) throw BadReply();
+    const Json& blocked = field(row, "is_blocked");
+    if (blocked.is_boolean() && blocked.get<bool>()) throw AuthException(kBlocked, AuthException::blockedCode);
+    const Json& userId = field(row, "user_id");
+    // An empty user id names nobody: it reads as a refusal, like a missing one.
+    if (userId.is_null() || (userId.is_string() && userId.get<std::string>().empty()))
+        throw AuthException(kWrongCredentials);
+
+    UserSession session;
+    session.userId = requireText(row, "user_id");
+    session.role = requireText(row, "user_role");
+    session.schoolId = requireText(row, "user_school_id");
+    session.fullName = requireText(row, "user_full_name");
+    session.schoolName = schoolName;
+    session.matricule = matricule;
+    return session;
+}
+
 QCoro::Task<UserSession> AuthService::signIn(QString matricule, QString password, QString schoolCode,
                                              quint64 number) {
     // The school, straight from the backend client (no context step, no error mapping).
@@ -144,26 +168,7 @@ QCoro::Task<UserSession> AuthService::signIn(QString matricule, QString password
     auto post = BackendClient::instance().postJson(loginFunctionPath, std::move(body),
                                                    BackendClient::defaultJsonHeaders());
     const HttpResult reply = co_await std::move(post);
-    const Json decoded = Json::parse(reply.body.constData(), reply.body.constData() + reply.body.size(), nullptr, false);
-    if (decoded.is_discarded()) throw BadReply();
-    const Json rows = toList(decoded);
-    if (rows.empty()) throw AuthException(kInvalidReply);
-    const Json& row = rows.front();
-    if (!row.is_object()) throw BadReply();
-    const Json& blocked = field(row, "is_blocked");
-    if (blocked.is_boolean() && blocked.get<bool>()) throw AuthException(kBlocked, AuthException::blockedCode);
-    const Json& userId = field(row, "user_id");
-    // An empty user id names nobody: it reads as a refusal, like a missing one.
-    if (userId.is_null() || (userId.is_string() && userId.get<std::string>().empty()))
-        throw AuthException(kWrongCredentials);
-
-    UserSession session;
-    session.userId = requireText(row, "user_id");
-    session.role = requireText(row, "user_role");
-    session.schoolId = requireText(row, "user_school_id");
-    session.fullName = requireText(row, "user_full_name");
-    session.schoolName = schoolName;
-    session.matricule = matricule;
+    const UserSession session = readLoginReply(reply.body, matricule, schoolName);
 
     auto save = saveSessionWithin(session, number);
     co_await std::move(save);

@@ -4,6 +4,7 @@
 #include "models/user_session.h"
 #include "services/auth_exception.h"
 
+#include <QByteArray>
 #include <QString>
 #include <chrono>
 #include <qcoro/qcorotask.h>
@@ -31,6 +32,11 @@ public:
 
     // Nothing (null) gives an empty list, a list gives itself, any other value a list of that one value.
     static Json toList(const Json& value);
+
+    // Reads the sign-in function's reply body, whatever its status: the session of the user it names, with the
+    // given matricule and school name. A refusal (no row, a blocked account, no user) throws AuthException; a
+    // reply of the wrong shape throws another std::exception.
+    static UserSession readLoginReply(const QByteArray& body, const QString& matricule, const QString& schoolName);
 
 private:
     AuthService() = default;

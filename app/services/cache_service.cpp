@@ -36,7 +36,7 @@ Json fromStored(const PrefValue& stored) {
             using T = std::decay_t<decltype(v)>;
             if constexpr (std::is_same_v<T, QString>) {
                 const std::string text = v.toStdString();
-                Json decoded = Json::parse(text, nullptr, false);
+                Json decoded = parseUntrustedJson(text);
                 if (decoded.is_discarded()) return Json(text);
                 return decoded;
             } else if constexpr (std::is_same_v<T, QStringList>) {
