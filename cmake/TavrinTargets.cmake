@@ -6,3 +6,9 @@ function(tavrin_strict target)
   # GCC 12 reports std::variant members of Qt types as maybe-uninitialized at -O2/-O3 (false positives).
   target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
 endfunction()
+
+# The heavy headers almost every file of ours includes, compiled once per target kind.
+set(TAVRIN_PCH_HEADERS
+  <QtCore/QObject> <QtCore/QString> <QtCore/QDateTime> <QtCore/QPointer> <QtCore/QVariant>
+  <QtQml/QQmlEngine> <QtQuick/QQuickItem>
+  <nlohmann/json.hpp> <qcoro/qcorotask.h>)

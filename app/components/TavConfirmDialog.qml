@@ -35,7 +35,7 @@ Dialog {
         TavTextButton {
             objectName: "confirmButton"
             text: dialog.request.confirmText !== undefined ? String(dialog.request.confirmText) : "Confirmer"
-            textColor: dialog.request.destructive ? "#D32F2F" : AppTheme.textButton
+            textColor: dialog.request.destructive ? AppTheme.errorDark : AppTheme.textButton
             onClicked: { if (dialog.question) dialog.question.answer(true); dialog.close() }
         }
         TavTextButton {

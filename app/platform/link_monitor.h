@@ -84,7 +84,11 @@ class FakeLinkMonitor : public LinkMonitor {
     Q_OBJECT
 public:
     explicit FakeLinkMonitor(LinkTypes links = {LinkType::Wifi}) : m_links(std::move(links)) {}
-    QCoro::Task<LinkTypes> currentLinks() override { co_return m_links; }
+    // A copy: QCoro 0.8 moves from the value given to co_return.
+    QCoro::Task<LinkTypes> currentLinks() override {
+        LinkTypes links = m_links;
+        co_return links;
+    }
     void setLinks(const LinkTypes& links) {
         m_links = links;
         Q_EMIT linksChanged(links);

@@ -7,6 +7,8 @@ import Tavrin
 Button {
     id: root
     hoverEnabled: true
+    // The button's text as written (the style would write it in capitals).
+    font.capitalization: Font.MixedCase
     font.pixelSize: AppTheme.buttonTextSize
     font.weight: AppTheme.buttonTextWeight
     leftPadding: 20

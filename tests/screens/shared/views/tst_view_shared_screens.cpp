@@ -153,8 +153,8 @@ private Q_SLOTS:
         QTRY_VERIFY((firstRow = findVisual(list, QStringLiteral("account_0"))));
         QQuickItem* remove = findVisual(firstRow, QStringLiteral("deleteAccount"));
         QVERIFY(remove);
-        QTest::mouseMove(window, ViewHarnessCentre(remove));
-        QTRY_VERIFY(remove->property("hovered").toBool());
+        // The row may still be settling into place after the page's entry: move again until it reports the hover.
+        QTRY_VERIFY((QTest::mouseMove(window, ViewHarnessCentre(remove)), remove->property("hovered").toBool()));
         QTest::qWait(700);
         test::screenshot(window, QStringLiteral("account_selection_three_accounts"));
 
