@@ -1,6 +1,7 @@
 #include "router.h"
 #include "services/account_storage_service.h"
 #include "services/auth_notifier.h"
+#include "support/await.h"
 #include "support/test_support.h"
 
 #include <QSignalSpy>
@@ -96,7 +97,7 @@ private Q_SLOTS:
         auto& router = Router::instance();
         router.resetForTesting();
         AuthNotifier::instance().updateSession(sessionOf("Caissier"));
-        QCoro::waitFor(router.build());
+        test::await(router.build());
         QVERIFY(router.ready());
         QCOMPARE(router.location(), QStringLiteral("/caissier/home"));
         QVERIFY(router.knownRoute());

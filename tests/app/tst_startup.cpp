@@ -6,6 +6,7 @@
 #include "services/auth_notifier.h"
 #include "services/secure_storage_service.h"
 #include "startup.h"
+#include "support/await.h"
 #include "support/test_support.h"
 
 #include "dev_backend.h"
@@ -101,7 +102,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, text);
         const QString path = create ? writeEnv(text) : m_dir.filePath(QStringLiteral("absent.env"));
         QSignalSpy published(&AuthNotifier::instance(), &AuthNotifier::changed);
-        const StartupResult r = QCoro::waitFor(Startup::run(path));
+        const StartupResult r = test::await(Startup::run(path));
         QVERIFY(!r.started);
         QVERIFY(!r.error.isEmpty());
         QCOMPARE(published.count(), 0);
@@ -111,15 +112,15 @@ private Q_SLOTS:
 
     void consentFlagIsRead() {
         m_prefs->entries.insert(QStringLiteral("consent_accepted"), true);
-        QVERIFY(QCoro::waitFor(Startup::run(goodEnv())).consentAccepted);
+        QVERIFY(test::await(Startup::run(goodEnv())).consentAccepted);
         m_prefs->entries.remove(QStringLiteral("consent_accepted"));
-        QVERIFY(!QCoro::waitFor(Startup::run(goodEnv())).consentAccepted);
+        QVERIFY(!test::await(Startup::run(goodEnv())).consentAccepted);
     }
 
     void backendClientFailurePublishesNothingAndSkipsMessaging() {
         const QString path = writeEnv("SUPABASE_URL=\nSUPABASE_ANON_KEY=k\n");
         QSignalSpy published(&AuthNotifier::instance(), &AuthNotifier::changed);
-        const StartupResult r = QCoro::waitFor(Startup::run(path));
+        const StartupResult r = test::await(Startup::run(path));
         QVERIFY(r.started);
         QCOMPARE(published.count(), 0);
         QVERIFY(!AuthNotifier::instance().session());
@@ -129,7 +130,7 @@ private Q_SLOTS:
 
     void messagingFailureKeepsThePublishedSession() {
         m_messaging->failPermission = true;
-        const StartupResult r = QCoro::waitFor(Startup::run(goodEnv()));
+        const StartupResult r = test::await(Startup::run(goodEnv()));
         QVERIFY(r.started);
         QVERIFY(AuthNotifier::instance().session());
         QCOMPARE(AuthNotifier::instance().session()->userId, QStringLiteral("u1"));
@@ -140,14 +141,14 @@ private Q_SLOTS:
     // The desktop client fails its first request: no token is registered and the app carries on.
     void desktopMessagingFailsQuietly() {
         PushMessaging::setForTesting(std::make_shared<DesktopPushMessaging>());
-        const StartupResult r = QCoro::waitFor(Startup::run(goodEnv()));
+        const StartupResult r = test::await(Startup::run(goodEnv()));
         QVERIFY(r.started);
         QVERIFY(AuthNotifier::instance().session());
         QVERIFY(m_backend.procedures().empty());
     }
 
     void tokenIsRegisteredWithoutContextStep() {
-        QVERIFY(QCoro::waitFor(Startup::run(goodEnv())).started);
+        QVERIFY(test::await(Startup::run(goodEnv())).started);
         QCOMPARE(m_backend.procedures(), std::vector<std::string>{"save_fcm_token"});
         const auto body = m_backend.requests().front().json();
         QCOMPARE(QString::fromStdString(body.dump()),
@@ -169,14 +170,14 @@ private Q_SLOTS:
     void emptyOrMissingTokenIsNotRegistered() {
         QFETCH(std::optional<QString>, token);
         m_messaging->token = token;
-        QVERIFY(QCoro::waitFor(Startup::run(goodEnv())).started);
+        QVERIFY(test::await(Startup::run(goodEnv())).started);
         QVERIFY(AuthNotifier::instance().session());
         QVERIFY(m_backend.procedures().empty());
     }
 
     void noStoredSessionRegistersNoToken() {
         m_secure->entries.clear();
-        QVERIFY(QCoro::waitFor(Startup::run(goodEnv())).started);
+        QVERIFY(test::await(Startup::run(goodEnv())).started);
         QVERIFY(!AuthNotifier::instance().session());
         QVERIFY(m_backend.procedures().empty());
     }

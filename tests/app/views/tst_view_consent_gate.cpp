@@ -3,6 +3,7 @@
 #include "router.h"
 #include "services/auth_notifier.h"
 #include "services/secure_storage_service.h"
+#include "support/await.h"
 #include "support/test_support.h"
 #include "support/view_support.h"
 #include "tavrin_app.h"
@@ -33,7 +34,7 @@ private Q_SLOTS:
         setPreferencesForTesting(m_prefs);
         SecureStorageService::instance().setStoreForTesting(std::make_shared<InMemorySecureStore>());
         AuthNotifier::instance().updateSession(std::nullopt);
-        QCoro::waitFor(Router::instance().build());
+        test::await(Router::instance().build());
     }
 
     void firstRunShowsTheGateOverTheSignIn() {
@@ -96,7 +97,7 @@ private Q_SLOTS:
         gate.resetForTesting();
         gate.start(false);
         gate.setTicked(true);
-        QCoro::waitFor(gate.acceptAsync());
+        test::await(gate.acceptAsync());
         QVERIFY(gate.shown());
         m_prefs->setFailWrites(false);
     }

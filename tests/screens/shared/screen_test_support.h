@@ -1,17 +1,13 @@
 #pragma once
 // Helpers shared by the tests of the shared screens.
 #include "dev_backend.h"
+#include "support/await.h"
 
 #include <QCoreApplication>
 #include <QTcpSocket>
 #include <QTest>
 
 namespace tavrin::test {
-
-// Lets the stores' answers and the queued answers of questions and clocks arrive.
-inline void settle() {
-    for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
-}
 
 // Starts the stand-in backend and waits until it accepts connections: a server stopped before its accept
 // loop runs never returns from stopping.
