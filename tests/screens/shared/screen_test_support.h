@@ -1,7 +1,16 @@
 #pragma once
 // Helpers shared by the tests of the shared screens.
 #include "dev_backend.h"
+#include "core/utils/notice_host.h"
+#include "platform/backend_client.h"
+#include "platform/secure_store.h"
+#include "router.h"
+#include "services/auth_notifier.h"
+#include "services/secure_storage_service.h"
 #include "support/await.h"
+#include "support/test_support.h"
+
+#include <memory>
 
 #include <QCoreApplication>
 #include <QTcpSocket>
@@ -21,5 +30,26 @@ inline bool startListening(dev::DevBackend& backend) {
     backend.resetConnectionCount();
     return ok;
 }
+
+// The stand-in backend, which records anything the screens would send, and a fresh secure store per test.
+struct SharedScreenFixture {
+    dev::DevBackend m_backend;
+    std::shared_ptr<InMemorySecureStore> m_store;
+
+    bool startBackend() {
+        isolateAppFolders();
+        if (!startListening(m_backend)) return false;
+        BackendClient::instance().initialize(QString::fromStdString(m_backend.baseUrl()), QStringLiteral("public-key"));
+        return true;
+    }
+    void resetStores() {
+        m_backend.clearRequests();
+        m_store = std::make_shared<InMemorySecureStore>();
+        SecureStorageService::instance().setStoreForTesting(m_store);
+        Router::instance().resetForTesting();
+        AuthNotifier::instance().updateSession(std::nullopt);
+        NoticeHost::instance().clear();
+    }
+};
 
 }  // namespace tavrin::test

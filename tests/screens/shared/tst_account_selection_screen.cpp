@@ -30,10 +30,8 @@ UserSession account(const QString& userId, const QString& role, const QString& s
 
 }  // namespace
 
-class TestAccountSelectionScreen : public QObject {
+class TestAccountSelectionScreen : public QObject, test::SharedScreenFixture {
     Q_OBJECT
-    dev::DevBackend m_backend;
-    std::shared_ptr<InMemorySecureStore> m_store;
 
     void storeAccounts(const QList<UserSession>& accounts) {
         m_store->entries.insert(AccountStorageService::key, AccountStorageService::encodeAccounts(accounts));
@@ -46,21 +44,9 @@ class TestAccountSelectionScreen : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        test::isolateAppFolders();
-        QVERIFY(test::startListening(m_backend));
-        // Anything sent to the backend would reach the stand-in and be recorded there.
-        BackendClient::instance().initialize(QString::fromStdString(m_backend.baseUrl()), QStringLiteral("public-key"));
-    }
+    void initTestCase() { QVERIFY(startBackend()); }
 
-    void init() {
-        m_backend.clearRequests();
-        m_store = std::make_shared<InMemorySecureStore>();
-        SecureStorageService::instance().setStoreForTesting(m_store);
-        Router::instance().resetForTesting();
-        AuthNotifier::instance().updateSession(std::nullopt);
-        NoticeHost::instance().clear();
-    }
+    void init() { resetStores(); }
 
     void listsTheAccountsInStoredOrder() {
         storeAccounts({account(QStringLiteral("u1"), QStringLiteral("Caissier")),

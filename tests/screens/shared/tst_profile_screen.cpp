@@ -28,10 +28,8 @@ const UserSession kCashier{QStringLiteral("u1"), QStringLiteral("Caissier"), QSt
 
 }  // namespace
 
-class TestProfileScreen : public QObject {
+class TestProfileScreen : public QObject, test::SharedScreenFixture {
     Q_OBJECT
-    dev::DevBackend m_backend;
-    std::shared_ptr<InMemorySecureStore> m_store;
 
     std::unique_ptr<ProfileScreenState> openScreen() {
         auto screen = std::make_unique<ProfileScreenState>();
@@ -41,20 +39,9 @@ class TestProfileScreen : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        test::isolateAppFolders();
-        QVERIFY(test::startListening(m_backend));
-        BackendClient::instance().initialize(QString::fromStdString(m_backend.baseUrl()), QStringLiteral("public-key"));
-    }
+    void initTestCase() { QVERIFY(startBackend()); }
 
-    void init() {
-        m_backend.clearRequests();
-        m_store = std::make_shared<InMemorySecureStore>();
-        SecureStorageService::instance().setStoreForTesting(m_store);
-        Router::instance().resetForTesting();
-        AuthNotifier::instance().updateSession(std::nullopt);
-        NoticeHost::instance().clear();
-    }
+    void init() { resetStores(); }
 
     void showsTheStoredSession_data() {
         QTest::addColumn<std::optional<QString>>("matricule");
