@@ -61,7 +61,14 @@ int selfTest() {
 }
 
 // Start-up, then the main window; runs on the event loop.
-QCoro::Task<> boot(QQmlApplicationEngine& engine, int& exitCode, std::unique_ptr<bench::FirstFrameProbe>& probe) {
+// The benchmark probes of the window (off by default); they outlive the window.
+struct BenchProbes {
+    std::unique_ptr<bench::FirstFrameProbe> firstFrame;
+    std::unique_ptr<bench::FirstFrameProbe> day;
+    ~BenchProbes() { bench::dayProbe() = nullptr; }
+};
+
+QCoro::Task<> boot(QQmlApplicationEngine& engine, int& exitCode, BenchProbes& probes) {
     const StartupResult result = co_await Startup::run(assetFolder() + QStringLiteral("/.env"));
     if (!result.started) {
         std::fprintf(stderr, "tavrinapp_ostra: %s\n", qPrintable(result.error));
@@ -84,8 +91,14 @@ QCoro::Task<> boot(QQmlApplicationEngine& engine, int& exitCode, std::unique_ptr
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
     if (window && bench::firstFrameProbeEnabled()) {
         // The window shows the router's first page from its first frame on.
-        probe = std::make_unique<bench::FirstFrameProbe>(window, QStringLiteral("app"));
-        probe->arm(Router::instance().location());
+        probes.firstFrame = std::make_unique<bench::FirstFrameProbe>(window, QStringLiteral("app"));
+        probes.firstFrame->arm(Router::instance().location());
+    }
+    if (window && bench::dayProbeEnabled()) {
+        // Armed by the teacher's action screen when its day is loaded.
+        probes.day = std::make_unique<bench::FirstFrameProbe>(window, Router::instance().location(),
+                                                              QByteArrayLiteral("day"));
+        bench::dayProbe() = probes.day.get();
     }
 }
 
@@ -108,13 +121,13 @@ extern "C" TAVRIN_APP_EXPORT int tavrin_app_main(int argc, char** argv) {
 
     if (QCoreApplication::arguments().contains(QStringLiteral("--self-test"))) return selfTest();
 
-    std::unique_ptr<bench::FirstFrameProbe> probe;  // outlives the window
+    BenchProbes probes;  // outlive the window
     QQmlApplicationEngine engine;
     prepareEngine(engine);
     int exitCode = 0;
 
     std::optional<QCoro::Task<>> task;
-    QMetaObject::invokeMethod(&app, [&]() { task.emplace(boot(engine, exitCode, probe)); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(&app, [&]() { task.emplace(boot(engine, exitCode, probes)); }, Qt::QueuedConnection);
     const int rc = app.exec();
     return exitCode != 0 ? exitCode : rc;
 }
