@@ -16,6 +16,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTranslator>
+#include <qcoro/qcorosignal.h>
 #include <cstdio>
 #include <optional>
 #include <dlfcn.h>
@@ -69,6 +70,10 @@ struct BenchProbes {
 };
 
 QCoro::Task<> boot(QQmlApplicationEngine& engine, int& exitCode, BenchProbes& probes) {
+    const QUrl mainUrl(QStringLiteral("qrc:/qt/qml/Tavrin/Main.qml"));
+    // The window's QML compiles on the engine's loader thread while start-up waits on the stores, so the
+    // load below finds it ready. It only compiles: no object is made before the load.
+    auto warm = std::make_unique<QQmlComponent>(&engine, mainUrl, QQmlComponent::Asynchronous);
     const StartupResult result = co_await Startup::run(assetFolder() + QStringLiteral("/.env"));
     if (!result.started) {
         std::fprintf(stderr, "tavrinapp_ostra: %s\n", qPrintable(result.error));
@@ -82,7 +87,10 @@ QCoro::Task<> boot(QQmlApplicationEngine& engine, int& exitCode, BenchProbes& pr
     // window shown first renders the progress page, and the store's answer waits behind that first, slow
     // frame.) The store read has its own time limit, as the session read before it.
     co_await Router::instance().build();
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Tavrin/Main.qml")));
+    // A load that is still compiling would make the load below asynchronous: it has to be complete.
+    while (warm->isLoading()) co_await qCoro(warm.get(), &QQmlComponent::statusChanged);
+    engine.load(mainUrl);
+    warm.reset();
     if (engine.rootObjects().isEmpty()) {
         exitCode = 1;
         QCoreApplication::exit(1);
