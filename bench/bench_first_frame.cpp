@@ -144,6 +144,9 @@ int main(int argc, char** argv) {
         else if (args[i] == QLatin1String("--app")) appProgram = args[++i];
         else if (args[i] == QLatin1String("--floor")) floorProgram = args[++i];
     }
+    // Each program runs from its own folder.
+    appProgram = QFileInfo(appProgram).absoluteFilePath();
+    floorProgram = QFileInfo(floorProgram).absoluteFilePath();
 
     tavrin::dev::DevBackend server;
     server.loadScenarioFile(TAVRIN_SOURCE_DIR "/devbackend/scenarios/demo.json");
