@@ -16,6 +16,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTranslator>
+#include <qcoro/qcorosignal.h>
 #include <cstdio>
 #include <optional>
 #include <dlfcn.h>
@@ -61,7 +62,18 @@ int selfTest() {
 }
 
 // Start-up, then the main window; runs on the event loop.
-QCoro::Task<> boot(QQmlApplicationEngine& engine, int& exitCode, std::unique_ptr<bench::FirstFrameProbe>& probe) {
+// The benchmark probes of the window (off by default); they outlive the window.
+struct BenchProbes {
+    std::unique_ptr<bench::FirstFrameProbe> firstFrame;
+    std::unique_ptr<bench::FirstFrameProbe> day;
+    ~BenchProbes() { bench::dayProbe() = nullptr; }
+};
+
+QCoro::Task<> boot(QQmlApplicationEngine& engine, int& exitCode, BenchProbes& probes) {
+    const QUrl mainUrl(QStringLiteral("qrc:/qt/qml/Tavrin/Main.qml"));
+    // The window's QML compiles on the engine's loader thread while start-up waits on the stores, so the
+    // load below finds it ready. It only compiles: no object is made before the load.
+    auto warm = std::make_unique<QQmlComponent>(&engine, mainUrl, QQmlComponent::Asynchronous);
     const StartupResult result = co_await Startup::run(assetFolder() + QStringLiteral("/.env"));
     if (!result.started) {
         std::fprintf(stderr, "tavrinapp_ostra: %s\n", qPrintable(result.error));
@@ -75,7 +87,10 @@ QCoro::Task<> boot(QQmlApplicationEngine& engine, int& exitCode, std::unique_ptr
     // window shown first renders the progress page, and the store's answer waits behind that first, slow
     // frame.) The store read has its own time limit, as the session read before it.
     co_await Router::instance().build();
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Tavrin/Main.qml")));
+    // A load that is still compiling would make the load below asynchronous: it has to be complete.
+    while (warm->isLoading()) co_await qCoro(warm.get(), &QQmlComponent::statusChanged);
+    engine.load(mainUrl);
+    warm.reset();
     if (engine.rootObjects().isEmpty()) {
         exitCode = 1;
         QCoreApplication::exit(1);
@@ -84,8 +99,14 @@ QCoro::Task<> boot(QQmlApplicationEngine& engine, int& exitCode, std::unique_ptr
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
     if (window && bench::firstFrameProbeEnabled()) {
         // The window shows the router's first page from its first frame on.
-        probe = std::make_unique<bench::FirstFrameProbe>(window, QStringLiteral("app"));
-        probe->arm(Router::instance().location());
+        probes.firstFrame = std::make_unique<bench::FirstFrameProbe>(window, QStringLiteral("app"));
+        probes.firstFrame->arm(Router::instance().location());
+    }
+    if (window && bench::dayProbeEnabled()) {
+        // Armed by the teacher's action screen when its day is loaded.
+        probes.day = std::make_unique<bench::FirstFrameProbe>(window, Router::instance().location(),
+                                                              QByteArrayLiteral("day"));
+        bench::dayProbe() = probes.day.get();
     }
 }
 
@@ -108,13 +129,13 @@ extern "C" TAVRIN_APP_EXPORT int tavrin_app_main(int argc, char** argv) {
 
     if (QCoreApplication::arguments().contains(QStringLiteral("--self-test"))) return selfTest();
 
-    std::unique_ptr<bench::FirstFrameProbe> probe;  // outlives the window
+    BenchProbes probes;  // outlive the window
     QQmlApplicationEngine engine;
     prepareEngine(engine);
     int exitCode = 0;
 
     std::optional<QCoro::Task<>> task;
-    QMetaObject::invokeMethod(&app, [&]() { task.emplace(boot(engine, exitCode, probe)); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(&app, [&]() { task.emplace(boot(engine, exitCode, probes)); }, Qt::QueuedConnection);
     const int rc = app.exec();
     return exitCode != 0 ? exitCode : rc;
 }

@@ -2,29 +2,39 @@
 // display and renderer. Each run launches a fresh process with a fresh app data folder and reads the line
 // its first-frame probe prints (TAVRIN_BENCH_FIRST_FRAME=1): the time from launch to the first frame of the
 // first page, and Rss/Pss at that frame. The two programs take turns so drift on the machine hits both.
-// Two cases: a first launch (no stored consent) and a returning user (consent stored, no session).
+// Three cases: a first launch (no stored consent), a returning user (consent stored, no session), and the
+// demo teacher (consent and session stored), whose memory is read once the "Action" tab has loaded the
+// day and drawn it (TAVRIN_BENCH_DAY=1), against the bare window's first frame.
 //   bench_first_frame [--runs N] [--app PATH] [--floor PATH]
 // The app runs from its deployment folder (PATH, data/app.so, data/assets/.env); the .env is written here,
 // pointing at the stand-in backend this program serves with the demo school.
 #include "dev_backend.h"
+#include "models/user_session.h"
 #include "platform/preferences_store.h"
+#include "screens/professeur/professeur_action_screen.h"
+#include "services/session_service.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <qcoro/qcorotask.h>
 
 #include <algorithm>
 #include <string>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <vector>
 
 namespace {
+
+enum class Case { FirstLaunch, ConsentStored, TeacherDay };
 
 struct Sample {
     double ms = 0;
@@ -39,17 +49,20 @@ qint64 monotonicNs() {
     return qint64(t.tv_sec) * 1000000000LL + t.tv_nsec;
 }
 
-// One launch; false when the probe line did not come within 60 s.
-bool launch(const QString& program, bool consentStored, Sample& out, QString& why) {
+// One launch; false when the probe line did not come within 60 s. The floor window always reports its
+// first frame; the app its first frame, or the teacher's day.
+bool launch(const QString& program, bool ours, Case what, Sample& out, QString& why) {
     QTemporaryDir dataHome;
-    if (consentStored) {
+    if (what != Case::FirstLaunch) {
         // The app's store in the app data folder of this organisation and program name.
         tavrin::SqlitePreferencesStore store(dataHome.path() +
                                              QStringLiteral("/tavrinapp/tavrinapp_ostra/preferences.sqlite"));
         store.set(QStringLiteral("consent_accepted"), true);
     }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TAVRIN_BENCH_FIRST_FRAME"), QStringLiteral("1"));
+    const bool day = ours && what == Case::TeacherDay;
+    env.insert(day ? QStringLiteral("TAVRIN_BENCH_DAY") : QStringLiteral("TAVRIN_BENCH_FIRST_FRAME"),
+               QStringLiteral("1"));
     env.insert(QStringLiteral("TAVRIN_BENCH_QUIT"), QStringLiteral("1"));
     env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome.path());
     QProcess process;
@@ -58,7 +71,7 @@ bool launch(const QString& program, bool consentStored, Sample& out, QString& wh
     const qint64 started = monotonicNs();
     process.start(program, {});
     static const QRegularExpression re(QStringLiteral(
-        R"(tavrin-bench first-frame label=(\S+) elapsed_ms=\S+ monotonic_ns=(\d+) rss_kb=(-?\d+) pss_kb=(-?\d+))"));
+        R"(tavrin-bench (first-frame|day) label=(\S+) elapsed_ms=\S+ monotonic_ns=(\d+) rss_kb=(-?\d+) pss_kb=(-?\d+))"));
     QByteArray output;
     QElapsedTimer timer;
     timer.start();
@@ -67,12 +80,12 @@ bool launch(const QString& program, bool consentStored, Sample& out, QString& wh
         if (!process.waitForReadyRead(1000) && process.state() == QProcess::NotRunning) break;
         output += process.readAllStandardOutput();
         const auto m = re.match(QString::fromUtf8(output));
-        if (m.hasMatch()) {
+        if (m.hasMatch() && (m.captured(1) == QLatin1String("day")) == day) {
             found = true;
-            out.label = m.captured(1);
-            out.ms = double(m.captured(2).toLongLong() - started) / 1e6;
-            out.rssMb = m.captured(3).toDouble() / 1024.0;
-            out.pssMb = m.captured(4).toDouble() / 1024.0;
+            out.label = m.captured(2);
+            out.ms = double(m.captured(3).toLongLong() - started) / 1e6;
+            out.rssMb = m.captured(4).toDouble() / 1024.0;
+            out.pssMb = m.captured(5).toDouble() / 1024.0;
         }
     }
     if (!process.waitForFinished(10000)) {
@@ -94,6 +107,29 @@ void figure(const char* name, const char* unit, double ours, double floor, doubl
                 unit, floor > 0 ? ours / floor : 0.0, goal, floor > 0 && ours / floor <= goal ? "" : "  NOT MET");
 }
 
+// The demo teacher's session, written through the app's own store into this session's keyring.
+tavrin::UserSession demoTeacher() {
+    tavrin::UserSession s;
+    s.schoolId = QStringLiteral("5c2e9f0a-0d6b-4e43-9a59-000000000001");
+    s.userId = QStringLiteral("5c2e9f0a-0d6b-4e43-9a59-100000000002");
+    s.role = QStringLiteral("Professeur");
+    s.fullName = QStringLiteral("Kabila Jean");
+    s.schoolName = QStringLiteral("Complexe Scolaire Démo");
+    s.matricule = QStringLiteral("PROF001");
+    return s;
+}
+
+bool storeSession(const std::optional<tavrin::UserSession>& session) {
+    try {
+        auto& service = tavrin::SessionService::instance();
+        QCoro::waitFor(session ? service.save(*session) : service.clear());
+        return true;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "the secure store failed: %s\n", e.what());
+        return false;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -108,6 +144,9 @@ int main(int argc, char** argv) {
         else if (args[i] == QLatin1String("--app")) appProgram = args[++i];
         else if (args[i] == QLatin1String("--floor")) floorProgram = args[++i];
     }
+    // Each program runs from its own folder.
+    appProgram = QFileInfo(appProgram).absoluteFilePath();
+    floorProgram = QFileInfo(floorProgram).absoluteFilePath();
 
     tavrin::dev::DevBackend server;
     server.loadScenarioFile(TAVRIN_SOURCE_DIR "/devbackend/scenarios/demo.json");
@@ -126,8 +165,12 @@ int main(int argc, char** argv) {
 
     std::printf("first frame: %d runs each (after one warm-up), fresh XDG_DATA_HOME, QPA %s\n", runs,
                 qgetenv("QT_QPA_PLATFORM").isEmpty() ? "default" : qgetenv("QT_QPA_PLATFORM").constData());
-    // First launch (no stored consent: the consent card over the sign-in screen), then a returning user.
-    for (const bool consentStored : {false, true}) {
+    // First launch (no stored consent: the consent card over the sign-in screen), a returning user, then
+    // the demo teacher's day. No session is stored for the first two.
+    if (!storeSession(std::nullopt)) return 1;
+    int status = 0;
+    for (const Case what : {Case::FirstLaunch, Case::ConsentStored, Case::TeacherDay}) {
+        if (what == Case::TeacherDay && !storeSession(demoTeacher())) return 1;
         std::vector<double> oursMs, floorMs, oursRss, floorRss, oursPss, floorPss;
         QString label;
         for (int i = 0; i <= runs; ++i) {
@@ -135,9 +178,10 @@ int main(int argc, char** argv) {
                 const bool ours = (turn == 0) == (i % 2 == 0);
                 Sample s;
                 QString why;
-                if (!launch(ours ? appProgram : floorProgram, consentStored, s, why)) {
-                    std::fprintf(stderr, "%s gave no first-frame line:\n%s\n", ours ? "the app" : "the floor window",
-                                 qPrintable(why));
+                if (!launch(ours ? appProgram : floorProgram, ours, what, s, why)) {
+                    std::fprintf(stderr, "%s gave no %s line:\n%s\n", ours ? "the app" : "the floor window",
+                                 ours && what == Case::TeacherDay ? "day" : "first-frame", qPrintable(why));
+                    storeSession(std::nullopt);
                     return 1;
                 }
                 if (i == 0) continue;  // warm-up: files in the page cache, fonts cache
@@ -147,12 +191,23 @@ int main(int argc, char** argv) {
                 (ours ? oursPss : floorPss).push_back(s.pssMb);
             }
         }
-        const char* when = consentStored ? "consent stored" : "first launch";
+        if (what == Case::TeacherDay) {
+            const int weekday = tavrin::professeur::ActionScreenState::kinshasaWeekday();
+            std::printf("teacher's day (%s in Kinshasa%s): %s, %.0f ms from launch (floor's first frame %.0f ms)\n",
+                        qPrintable(QLocale(QLocale::English).dayName(weekday)),
+                        weekday == 7 ? ": the demo week has no lessons on Sundays, the day shows none" : "",
+                        qPrintable(label), median(oursMs), median(floorMs));
+            figure("Rss after the teacher's day", "MiB", median(oursRss), median(floorRss), 1.2);
+            figure("Pss after the teacher's day", "MiB", median(oursPss), median(floorPss), 1.2);
+            if (!storeSession(std::nullopt)) status = 1;
+            continue;
+        }
+        const char* when = what == Case::ConsentStored ? "consent stored" : "first launch";
         std::printf("app's first page (%s): %s\n", when, qPrintable(label));
         figure((std::string("first frame, ") + when).c_str(), "ms", median(oursMs), median(floorMs), 1.15);
         figure((std::string("Rss at first frame, ") + when).c_str(), "MiB", median(oursRss), median(floorRss), 1.2);
         figure((std::string("Pss at first frame, ") + when).c_str(), "MiB", median(oursPss), median(floorPss), 1.2);
     }
     server.stop();
-    return 0;
+    return status;
 }

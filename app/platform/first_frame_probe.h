@@ -2,9 +2,12 @@
 // Benchmark switch: prints one line when a window shows its first frame after being armed, with the time
 // since process start and the process's memory, so start-up can be measured from outside. Header-only, so a
 // bare comparison window can use the same probe without linking the app.
-//   TAVRIN_BENCH_FIRST_FRAME=1   print the line (off otherwise)
-//   TAVRIN_BENCH_QUIT=1          quit the event loop right after the line
-// The line: "tavrin-bench first-frame label=L elapsed_ms=E monotonic_ns=M rss_kb=R pss_kb=P"
+//   TAVRIN_BENCH_FIRST_FRAME=1   print the line of the first frame (off otherwise)
+//   TAVRIN_BENCH_DAY=1           print the line of the first frame drawn after the teacher's action screen
+//                                has loaded the day (off otherwise)
+//   TAVRIN_BENCH_QUIT=1          quit the event loop right after a line
+// The line: "tavrin-bench EVENT label=L elapsed_ms=E monotonic_ns=M rss_kb=R pss_kb=P", EVENT being
+// "first-frame" or "day"
 // (elapsed_ms counts from the process start time the kernel keeps, in clock ticks; monotonic_ns is
 // CLOCK_MONOTONIC at the frame, for a driver that timed the launch itself).
 #include <QCoreApplication>
@@ -22,6 +25,7 @@
 namespace tavrin::bench {
 
 inline bool firstFrameProbeEnabled() { return qEnvironmentVariableIntValue("TAVRIN_BENCH_FIRST_FRAME") == 1; }
+inline bool dayProbeEnabled() { return qEnvironmentVariableIntValue("TAVRIN_BENCH_DAY") == 1; }
 
 // Rss and Pss in kB from /proc/self/smaps_rollup; -1 when unreadable.
 inline void readRollup(long& rssKb, long& pssKb) {
@@ -51,7 +55,9 @@ inline double msSinceProcessStart() {
 // whose scene was synchronised after that is reported. arm() at once measures the window's first frame.
 class FirstFrameProbe {
 public:
-    FirstFrameProbe(QQuickWindow* window, QString label) : m_label(std::move(label)) {
+    // event: the line's first word after "tavrin-bench".
+    FirstFrameProbe(QQuickWindow* window, QString label, QByteArray event = QByteArrayLiteral("first-frame"))
+        : m_label(std::move(label)), m_event(std::move(event)) {
         // Synchronisation runs while the GUI thread is blocked, so it sees every change made before arm().
         QObject::connect(window, &QQuickWindow::afterSynchronizing, window,
                          [this] { if (m_armed.load()) m_synced.store(true); }, Qt::DirectConnection);
@@ -71,8 +77,8 @@ private:
         clock_gettime(CLOCK_MONOTONIC, &mono);
         long rss = 0, pss = 0;
         readRollup(rss, pss);
-        std::printf("tavrin-bench first-frame label=%s elapsed_ms=%.1f monotonic_ns=%lld rss_kb=%ld pss_kb=%ld\n",
-                    qPrintable(m_label), msSinceProcessStart(),
+        std::printf("tavrin-bench %s label=%s elapsed_ms=%.1f monotonic_ns=%lld rss_kb=%ld pss_kb=%ld\n",
+                    m_event.constData(), qPrintable(m_label), msSinceProcessStart(),
                     static_cast<long long>(mono.tv_sec) * 1000000000LL + mono.tv_nsec, rss, pss);
         std::fflush(stdout);
         if (qEnvironmentVariableIntValue("TAVRIN_BENCH_QUIT") == 1)
@@ -81,9 +87,21 @@ private:
     }
 
     QString m_label;
+    QByteArray m_event;
     std::atomic<bool> m_armed{false};
     std::atomic<bool> m_synced{false};
     std::atomic<bool> m_done{false};
 };
+
+// The probe of the teacher's day: set by the entry point while TAVRIN_BENCH_DAY=1, null otherwise.
+inline FirstFrameProbe*& dayProbe() {
+    static FirstFrameProbe* probe = nullptr;
+    return probe;
+}
+// Called by the teacher's action screen once its loading has ended (does nothing while the probe is off).
+// The label tells what the day shows. Only the first call counts.
+inline void armDayProbe(const QString& label) {
+    if (FirstFrameProbe* probe = dayProbe()) probe->arm(label);
+}
 
 }  // namespace tavrin::bench

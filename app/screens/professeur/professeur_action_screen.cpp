@@ -7,6 +7,7 @@
 #include "core/utils/notice_host.h"
 #include "core/utils/ui_helpers.h"
 #include "platform/clock.h"
+#include "platform/first_frame_probe.h"
 #include "services/api_client.h"
 #include "services/offline_loader.h"
 #include "services/session_service.h"
@@ -166,6 +167,7 @@ QCoro::Task<> ActionScreenState::fetchTodaySchedules() {
     }
     m_loading = false;
     Q_EMIT changed();
+    bench::armDayProbe(QStringLiteral("lessons=%1").arg(m_todayLessons.size()));
 }
 
 QString ActionScreenState::sundayBannerText() const { return ActionGuard::buildSundayBanner(); }
