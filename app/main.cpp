@@ -3,6 +3,7 @@
 
 #include "platform/clock.h"
 #include "platform/first_frame_probe.h"
+#include "platform/preferences_store.h"
 #include "router.h"
 #include "startup.h"
 #include "tavrin_app.h"
@@ -137,5 +138,7 @@ extern "C" TAVRIN_APP_EXPORT int tavrin_app_main(int argc, char** argv) {
     std::optional<QCoro::Task<>> task;
     QMetaObject::invokeMethod(&app, [&]() { task.emplace(boot(engine, exitCode, probes)); }, Qt::QueuedConnection);
     const int rc = app.exec();
+    // The preferences database closes while the database layer still exists (not in the exit handlers).
+    closePreferences();
     return exitCode != 0 ? exitCode : rc;
 }

@@ -231,4 +231,6 @@ PreferencesStore& preferences() {
 
 void setPreferencesForTesting(std::shared_ptr<PreferencesStore> store) { slot() = std::move(store); }
 
+void closePreferences() { slot().reset(); }
+
 }  // namespace tavrin

@@ -84,5 +84,7 @@ QString defaultPreferencesPath();
 PreferencesStore& preferences();
 // Replaces the app's store (nullptr goes back to the SQLite store).
 void setPreferencesForTesting(std::shared_ptr<PreferencesStore> store);
+// Closes the app's store; the program calls it before leaving, while the database layer is still alive.
+void closePreferences();
 
 }  // namespace tavrin
