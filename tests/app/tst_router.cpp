@@ -1,4 +1,4 @@
-#include "router.h"
+#include "routing/router.h"
 #include "services/account_storage_service.h"
 #include "services/auth_notifier.h"
 #include "support/await.h"

@@ -5,7 +5,7 @@
 #include "platform/secure_store.h"
 #include "services/auth_notifier.h"
 #include "services/secure_storage_service.h"
-#include "startup.h"
+#include "startup/startup.h"
 #include "support/await.h"
 #include "support/test_support.h"
 

@@ -5,7 +5,7 @@
 #include "platform/clock.h"
 #include "platform/preferences_store.h"
 #include "platform/push_messaging.h"
-#include "router.h"
+#include "routing/router.h"
 #include "services/api_client.h"
 #include "services/auth_service.h"
 #include "services/session_service.h"

@@ -4,7 +4,7 @@
 #include "core/utils/notice_host.h"
 #include "core/utils/ui_helpers.h"
 #include "platform/clock.h"
-#include "router.h"
+#include "routing/router.h"
 #include "services/account_storage_service.h"
 #include "services/auth_notifier.h"
 #include "services/session_service.h"

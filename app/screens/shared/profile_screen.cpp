@@ -1,7 +1,7 @@
 #include "screens/shared/profile_screen.h"
 
 #include "core/utils/ui_helpers.h"
-#include "router.h"
+#include "routing/router.h"
 #include "screens/shared/account_selection_screen.h"
 #include "services/account_storage_service.h"
 #include "services/auth_service.h"

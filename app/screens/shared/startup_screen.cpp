@@ -1,7 +1,7 @@
 #include "screens/shared/startup_screen.h"
 
 #include "platform/clock.h"
-#include "router.h"
+#include "routing/router.h"
 #include "services/account_storage_service.h"
 #include "services/session_service.h"
 

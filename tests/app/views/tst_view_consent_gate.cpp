@@ -1,12 +1,12 @@
 #include "platform/preferences_store.h"
 #include "platform/secure_store.h"
-#include "router.h"
+#include "routing/router.h"
 #include "services/auth_notifier.h"
 #include "services/secure_storage_service.h"
 #include "support/await.h"
 #include "support/test_support.h"
 #include "support/view_support.h"
-#include "tavrin_app.h"
+#include "consent/consent_gate_host.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
@@ -23,7 +23,7 @@ class TestConsentGateView : public QObject {
         ConsentGateHostState::instance().start(storedFlag);
         auto engine = std::make_unique<QQmlApplicationEngine>();
         test::prepareViewEngine(*engine);
-        engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Tavrin/Main.qml")));
+        engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Tavrin/window/Main.qml")));
         return engine;
     }
 

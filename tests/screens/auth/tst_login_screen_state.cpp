@@ -1,6 +1,6 @@
 #include "core/utils/ui_helpers.h"
 #include "screens/auth/login_screen_state.h"
-#include "router.h"
+#include "routing/router.h"
 #include "screens/auth/sign_in_fixture.h"
 #include "services/session_service.h"
 #include "support/test_support.h"

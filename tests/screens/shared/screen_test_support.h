@@ -4,7 +4,7 @@
 #include "core/utils/notice_host.h"
 #include "platform/backend_client.h"
 #include "platform/secure_store.h"
-#include "router.h"
+#include "routing/router.h"
 #include "services/auth_notifier.h"
 #include "services/secure_storage_service.h"
 #include "support/await.h"

@@ -3,7 +3,7 @@
 #include "core/utils/ui_helpers.h"
 #include "platform/backend_client.h"
 #include "platform/secure_store.h"
-#include "router.h"
+#include "routing/router.h"
 #include "screens/shared/account_selection_screen.h"
 #include "screens/shared/profile_screen.h"
 #include "services/account_storage_service.h"

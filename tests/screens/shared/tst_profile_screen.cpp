@@ -2,7 +2,7 @@
 #include "core/utils/notice_host.h"
 #include "platform/backend_client.h"
 #include "platform/secure_store.h"
-#include "router.h"
+#include "routing/router.h"
 #include "screens/shared/profile_screen.h"
 #include "services/account_storage_service.h"
 #include "services/auth_notifier.h"

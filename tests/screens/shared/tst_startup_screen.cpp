@@ -1,6 +1,6 @@
 #include "core/test_waits.h"
 #include "platform/secure_store.h"
-#include "router.h"
+#include "routing/router.h"
 #include "screens/shared/startup_screen.h"
 #include "services/auth_notifier.h"
 #include "services/secure_storage_service.h"

@@ -1,10 +1,10 @@
 #include "core/utils/notice_host.h"
-#include "router.h"
+#include "routing/router.h"
 #include "screens/auth/login_screen_state.h"
 #include "screens/auth/sign_in_fixture.h"
 #include "support/test_support.h"
 #include "support/view_support.h"
-#include "tavrin_app.h"
+#include "consent/consent_gate_host.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
@@ -23,7 +23,7 @@ class TestLoginScreenView : public QObject {
         QCoro::waitFor(Router::instance().build());
         auto engine = std::make_unique<QQmlApplicationEngine>();
         test::prepareViewEngine(*engine);
-        engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Tavrin/Main.qml")));
+        engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Tavrin/window/Main.qml")));
         return engine;
     }
     static QString textOf(QQuickItem* item) { return item->property("text").toString(); }

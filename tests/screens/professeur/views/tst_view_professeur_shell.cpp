@@ -5,14 +5,14 @@
 #include "platform/link_monitor.h"
 #include "platform/preferences_store.h"
 #include "platform/secure_store.h"
-#include "router.h"
+#include "routing/router.h"
 #include "screens/professeur/professeur_action_screen.h"
 #include "services/auth_notifier.h"
 #include "services/connectivity_service.h"
 #include "services/secure_storage_service.h"
 #include "support/test_support.h"
 #include "support/view_support.h"
-#include "tavrin_app.h"
+#include "consent/consent_gate_host.h"
 
 #include "dev_backend.h"
 
@@ -106,7 +106,7 @@ private Q_SLOTS:
         ConsentGateHostState::instance().start(true);
         m_engine = std::make_unique<QQmlApplicationEngine>();
         test::prepareViewEngine(*m_engine);
-        m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Tavrin/Main.qml")));
+        m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Tavrin/window/Main.qml")));
         QCOMPARE(m_engine->rootObjects().size(), 1);
         m_window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().first());
         QVERIFY(m_window);

@@ -4,14 +4,14 @@
 #include "core/utils/notice_host.h"
 #include "platform/preferences_store.h"
 #include "platform/secure_store.h"
-#include "router.h"
+#include "routing/router.h"
 #include "services/account_storage_service.h"
 #include "services/auth_notifier.h"
 #include "services/secure_storage_service.h"
 #include "services/session_service.h"
 #include "support/test_support.h"
 #include "support/view_support.h"
-#include "tavrin_app.h"
+#include "consent/consent_gate_host.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
@@ -95,7 +95,7 @@ class TestSharedScreensView : public QObject {
         QCoro::waitFor(Router::instance().build());
         auto engine = std::make_unique<QQmlApplicationEngine>();
         test::prepareViewEngine(*engine);
-        engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Tavrin/Main.qml")));
+        engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Tavrin/window/Main.qml")));
         return engine;
     }
     static QQuickWindow* windowOf(QQmlApplicationEngine& engine) {

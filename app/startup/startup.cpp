@@ -1,4 +1,4 @@
-#include "startup.h"
+#include "startup/startup.h"
 
 #include "config/env_file.h"
 #include "config/firebase_options.h"

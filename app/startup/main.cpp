@@ -1,12 +1,12 @@
 // The app's entry point, called by the hosts through the engine layer.
-#include "app_main.h"
+#include "startup/app_main.h"
 
 #include "platform/clock.h"
 #include "platform/first_frame_probe.h"
 #include "platform/preferences_store.h"
-#include "router.h"
-#include "startup.h"
-#include "tavrin_app.h"
+#include "routing/router.h"
+#include "startup/startup.h"
+#include "consent/consent_gate_host.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
@@ -71,7 +71,7 @@ struct BenchProbes {
 };
 
 QCoro::Task<> boot(QQmlApplicationEngine& engine, int& exitCode, BenchProbes& probes) {
-    const QUrl mainUrl(QStringLiteral("qrc:/qt/qml/Tavrin/Main.qml"));
+    const QUrl mainUrl(QStringLiteral("qrc:/qt/qml/Tavrin/window/Main.qml"));
     // The window's QML compiles on the engine's loader thread while start-up waits on the stores, so the
     // load below finds it ready. It only compiles: no object is made before the load.
     auto warm = std::make_unique<QQmlComponent>(&engine, mainUrl, QQmlComponent::Asynchronous);

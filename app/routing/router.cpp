@@ -1,4 +1,4 @@
-#include "router.h"
+#include "routing/router.h"
 
 #include "services/account_storage_service.h"
 #include "services/auth_notifier.h"
@@ -131,7 +131,7 @@ bool Router::knownRoute() const { return findRoute(m_location) != nullptr; }
 
 QUrl Router::pageUrl() const {
     const RouteEntry* r = findRoute(m_location);
-    if (!r) return QUrl(QStringLiteral("qrc:/qt/qml/Tavrin/RouteErrorPage.qml"));
+    if (!r) return QUrl(QStringLiteral("qrc:/qt/qml/Tavrin/routing/RouteErrorPage.qml"));
     const QString file = kModuleRoot + QString::fromUtf8(r->qmlFile);
     if (QFile::exists(file)) return QUrl(QStringLiteral("qrc") + file);
     return QUrl(QStringLiteral("qrc:/qt/qml/Tavrin/screens/shared/PlaceholderPage.qml"));

@@ -1,4 +1,4 @@
-#include "tavrin_app.h"
+#include "consent/consent_gate_host.h"
 
 #include "config/env_file.h"
 #include "platform/clock.h"
