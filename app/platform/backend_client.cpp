@@ -1,5 +1,6 @@
 #include "platform/backend_client.h"
 
+#include "core/time_limit.h"
 #include "platform/clock.h"
 
 #include <QNetworkReply>
@@ -53,29 +54,10 @@ struct RawReply {
     HttpHeaders headers;
 };
 
-// The total time limit of one exchange, raced with its reply on the app clock: when it runs out first, the
-// reply is aborted (and so ends at once, leaving nothing behind). Both the timer and the clock connection
-// belong to the reply and go with it.
-void armDeadline(QNetworkReply* reply, std::chrono::milliseconds limit, const std::shared_ptr<bool>& timedOut) {
-    auto expire = [reply, timedOut] {
-        if (reply->isRunning()) {
-            *timedOut = true;
-            reply->abort();
-        }
-    };
-    Clock& clock = Clock::instance();
-    if (clock.isFake()) {
-        const qint64 deadline = clock.nowMs() + limit.count();
-        QObject::connect(&clock, &Clock::advanced, reply, [expire, deadline] {
-            if (Clock::instance().nowMs() >= deadline) expire();
-        });
-    } else {
-        auto* timer = new QTimer(reply);
-        timer->setSingleShot(true);
-        timer->setTimerType(Qt::PreciseTimer);
-        QObject::connect(timer, &QTimer::timeout, reply, expire);
-        timer->start(limit);
-    }
+// Resumes once the reply has finished (at once when it already has).
+QCoro::Task<Done> finished(QNetworkReply* reply) {
+    co_await reply;
+    co_return Done{};
 }
 
 void prepare(QNetworkRequest& request) {
@@ -92,13 +74,15 @@ QCoro::Task<RawReply> exchange(QNetworkAccessManager& network, QNetworkRequest r
     prepare(request);
     ReplyPtr reply(method == "GET" && body.isEmpty() ? network.get(request)
                                                      : network.sendCustomRequest(request, method, body));
-    auto timedOut = std::make_shared<bool>(false);
-    armDeadline(reply.get(), limit, timedOut);
-    QNetworkReply* raw = reply.get();
-    co_await raw;
+    // The total time limit of the exchange on the app clock: when it runs out first, the reply is aborted (and
+    // so ends at once, leaving nothing behind).
+    auto waiting = finished(reply.get());
+    auto raced = raceTimeLimit(std::move(waiting), limit);
+    const TimeLimited<Done> ended = co_await std::move(raced);
 
     RawReply out;
-    out.timedOut = *timedOut;
+    out.timedOut = ended.timedOut() && reply->isRunning();
+    if (out.timedOut) reply->abort();
     out.error = reply->error();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     out.status = status.isValid() ? status.toInt() : 0;

@@ -1,5 +1,6 @@
 #include "routing/router.h"
 
+#include "core/roles.h"
 #include "services/account_storage_service.h"
 #include "services/auth_notifier.h"
 
@@ -51,15 +52,7 @@ Router* Router::create(QQmlEngine*, QJSEngine*) {
     return &instance();
 }
 
-QString Router::homeRouteFor(const QString& role) {
-    if (role == QLatin1String("Parent")) return QStringLiteral("/parent/home");
-    if (role == QLatin1String("Professeur")) return QStringLiteral("/professeur/home");
-    if (role == QLatin1String("Surveillant")) return QStringLiteral("/surveillant/home");
-    if (role == QLatin1String("Directeur_Discipline")) return QStringLiteral("/directeur/home");
-    if (role == QLatin1String("Secretaire_Prefet")) return QStringLiteral("/secretaire/home");
-    if (role == QLatin1String("Caissier")) return QStringLiteral("/caissier/home");
-    return QStringLiteral("/auth/login");
-}
+QString Router::homeRouteFor(const QString& role) { return roles::homeRoute(role); }
 
 const QStringList& Router::routes() {
     static const QStringList list = [] {
@@ -79,11 +72,7 @@ QString Router::initialLocation(bool hasAccounts, const std::optional<UserSessio
 QString Router::redirect(const QString& path, const std::optional<UserSession>& session) {
     if (path.startsWith(QLatin1String("/auth")) || path == QLatin1String("/account-selection")) return path;
     if (!hasUser(session)) return QStringLiteral("/auth/login");
-    static const QStringList homes = {
-        QStringLiteral("/parent/home"),     QStringLiteral("/professeur/home"), QStringLiteral("/surveillant/home"),
-        QStringLiteral("/directeur/home"),  QStringLiteral("/secretaire/home"), QStringLiteral("/caissier/home"),
-    };
-    if (homes.contains(path)) {
+    if (roles::isHomeRoute(path)) {
         const QString own = homeRouteFor(session->role);
         if (path != own) return own;
     }

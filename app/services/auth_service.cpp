@@ -6,7 +6,7 @@
 #include "platform/push_messaging.h"
 #include "services/account_storage_service.h"
 #include "services/auth_notifier.h"
-#include "services/auth_save_race.h"
+#include "core/time_limit.h"
 #include "services/session_service.h"
 
 #include <memory>
@@ -43,36 +43,16 @@ QString requireText(const Json& row, const char* key) {
     return toQString(v.get<std::string>());
 }
 
-}  // namespace
-
-QCoro::Task<> SessionSaveRace::save(std::shared_ptr<SessionSaveRace> race, UserSession session, quint64 number) {
-    bool saved = false;
+// Deletes the stored session; a failure is ignored.
+QCoro::Task<> clearQuietly() {
     try {
-        auto write = SessionService::instance().save(std::move(session));
-        co_await std::move(write);
-        saved = true;
+        auto clear = SessionService::instance().clear();
+        co_await std::move(clear);
     } catch (...) {
     }
-    if (race->outcome == Outcome::TimedOut) {
-        // The sign-in has already failed on the time-out: the late write must not leave a stored session
-        // behind, unless a newer sign-in has started since (its own session is then at stake).
-        if (saved && AuthService::instance().m_signIns == number) {
-            try {
-                auto clear = SessionService::instance().clear();
-                co_await std::move(clear);
-            } catch (...) {
-            }
-        }
-        co_return;
-    }
-    race->settle(saved ? Outcome::Saved : Outcome::Failed);
 }
 
-QCoro::Task<> SessionSaveRace::expire(std::shared_ptr<SessionSaveRace> race, std::chrono::milliseconds limit) {
-    auto wait = Clock::instance().sleep(limit);
-    co_await std::move(wait);
-    race->settle(Outcome::TimedOut);
-}
+}  // namespace
 
 AuthService& AuthService::instance() {
     static AuthService* service = new AuthService();
@@ -112,15 +92,18 @@ QCoro::Task<> AuthService::clearAllStorage() {
 }
 
 QCoro::Task<> AuthService::saveSessionWithin(UserSession session, quint64 number) {
-    auto race = std::make_shared<SessionSaveRace>();
-    // Both run on their own; whichever ends second finds the race settled.
-    auto saving = SessionSaveRace::save(race, std::move(session), number);
-    if (race->outcome == SessionSaveRace::Outcome::Pending) {
-        auto timing = SessionSaveRace::expire(race, sessionSaveTimeout);
-        if (race->outcome == SessionSaveRace::Outcome::Pending) co_await qCoro(race.get(), &SessionSaveRace::done);
-    }
-    if (race->outcome == SessionSaveRace::Outcome::TimedOut) throw AuthException(kSaveTimedOut);
-    if (race->outcome == SessionSaveRace::Outcome::Failed) throw AuthException(kSaveFailed);
+    auto writing = SessionService::instance().save(std::move(session));
+    // The sign-in fails on the time-out; a write that lands after it must not leave a stored session behind,
+    // unless a newer sign-in has started since (its own session is then at stake).
+    auto takeBack = [number](TimeLimited<Done> late) {
+        if (late.finished() && AuthService::instance().m_signIns == number) {
+            clearQuietly();
+        }
+    };
+    auto raced = raceTimeLimit(std::move(writing), sessionSaveTimeout, std::move(takeBack));
+    const TimeLimited<Done> r = co_await std::move(raced);
+    if (r.timedOut()) throw AuthException(kSaveTimedOut);
+    if (!r.finished()) throw AuthException(kSaveFailed);
 }
 
 UserSession AuthService::readLoginReply(const QByteArray& body, const QString& matricule, const QString& schoolName) {

@@ -52,7 +52,6 @@ private:
     QCoro::Task<> registerPushToken(UserSession session);
 
     quint64 m_signIns = 0;  // numbers the sign-ins, so that a late session write knows whether it is the newest
-    friend class SessionSaveRace;
 };
 
 }  // namespace tavrin

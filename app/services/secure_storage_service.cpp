@@ -1,32 +1,10 @@
 #include "services/secure_storage_service.h"
 
 #include "platform/clock.h"
-#include "services/secure_read_race.h"
-
-#include <qcoro/qcorosignal.h>
+#include "core/time_limit.h"
 
 namespace tavrin {
 
-namespace {
-using detail::ReadRace;
-
-QCoro::Task<> readInto(std::shared_ptr<ReadRace> race, std::shared_ptr<SecureStore> store, QString key) {
-    SecureReadResult r = SecureReadResult::failed();
-    try {
-        r = co_await store->read(key);
-    } catch (...) {
-        r = SecureReadResult::failed();
-    }
-    race->settle(std::move(r));
-}
-
-QCoro::Task<> timeoutInto(std::shared_ptr<ReadRace> race, std::chrono::milliseconds limit) {
-    auto wait = Clock::instance().sleep(limit);
-    co_await std::move(wait);
-    race->settle(SecureReadResult::failed());
-}
-
-}  // namespace
 
 SecureStorageService& SecureStorageService::instance() {
     static SecureStorageService s;
@@ -41,14 +19,12 @@ std::shared_ptr<SecureStore> SecureStorageService::store() {
 void SecureStorageService::setStoreForTesting(std::shared_ptr<SecureStore> store) { m_store = std::move(store); }
 
 QCoro::Task<SecureReadResult> SecureStorageService::readChecked(QString key) {
-    auto race = std::make_shared<ReadRace>();
-    // Both run on their own; a late result finds the race settled and is dropped.
-    auto reading = readInto(race, store(), key);
-    if (!race->settled) {
-        auto timing = timeoutInto(race, readTimeout);
-        if (!race->settled) co_await qCoro(race.get(), &ReadRace::done);
-    }
-    co_return race->result;
+    // A late result is dropped; a failed or timed-out read counts as a failed read.
+    auto reading = store()->read(key);
+    auto raced = raceTimeLimit(std::move(reading), readTimeout);
+    TimeLimited<SecureReadResult> r = co_await std::move(raced);
+    if (r.finished()) co_return std::move(*r.value);
+    co_return SecureReadResult::failed();
 }
 
 QCoro::Task<std::optional<QString>> SecureStorageService::read(QString key) {

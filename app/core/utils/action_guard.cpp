@@ -1,5 +1,7 @@
 #include "core/utils/action_guard.h"
 
+#include "core/roles.h"
+
 #include "core/utils/date_formatter.h"
 #include "platform/clock.h"
 #include "services/session_service.h"
@@ -18,12 +20,12 @@ bool ActionGuard::isSunday() {
 }
 
 bool ActionGuard::canPostPedagogic(const QString& role) {
-    return role == QStringLiteral("Professeur");
+    return role == roles::professeur;
 }
 
 bool ActionGuard::canPostDiscipline(const QString& role) {
-    return role == QStringLiteral("Surveillant") || role == QStringLiteral("Directeur_Discipline") ||
-           role == QStringLiteral("Secretaire_Prefet");
+    return role == roles::surveillant || role == roles::directeurDiscipline ||
+           role == roles::secretairePrefet;
 }
 
 QString ActionGuard::buildPedagogicUnauthorizedBanner() {

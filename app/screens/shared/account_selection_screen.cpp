@@ -4,6 +4,7 @@
 #include "core/utils/notice_host.h"
 #include "core/utils/ui_helpers.h"
 #include "platform/clock.h"
+#include "core/roles.h"
 #include "routing/router.h"
 #include "services/account_storage_service.h"
 #include "services/auth_notifier.h"
@@ -21,15 +22,7 @@ const QColor kBackNoticeColour(0x32, 0x32, 0x32);
 AccountSelectionScreenState::AccountSelectionScreenState(QObject* parent)
     : QObject(parent), m_removeQuestion(new Question(this)) {}
 
-QString AccountSelectionScreenState::translateRole(const QString& role) {
-    if (role == QLatin1String("Parent")) return QStringLiteral("Parent");
-    if (role == QLatin1String("Professeur")) return QStringLiteral("Professeur");
-    if (role == QLatin1String("Surveillant")) return QStringLiteral("Surveillant");
-    if (role == QLatin1String("Directeur_Discipline")) return QStringLiteral("Directeur de discipline");
-    if (role == QLatin1String("Secretaire_Prefet")) return QStringLiteral("Secrétaire / Préfet");
-    if (role == QLatin1String("Caissier")) return QStringLiteral("Caissier");
-    return role;
-}
+QString AccountSelectionScreenState::translateRole(const QString& role) { return roles::label(role); }
 
 QString AccountSelectionScreenState::getInitials(const QString& fullName) { return initialsOf(fullName); }
 

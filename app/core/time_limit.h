@@ -1,0 +1,115 @@
+#pragma once
+// The one time-limit race: an operation against a total duration on the app clock. Whichever ends first
+// settles the race; the operation is never cancelled, and when it ends after the limit its result goes to
+// `late` (if given), so that it can be taken back or dropped, never shown.
+//
+//     auto reading = store->read(key);
+//     auto raced = raceTimeLimit(std::move(reading), 5s);
+//     const TimeLimited<Value> r = co_await std::move(raced);
+//     if (r.end == TimeLimited<Value>::End::TimedOut) ...
+#include "platform/clock.h"
+
+#include <QObject>
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotask.h>
+
+
+namespace tavrin {
+
+// The result of an operation that gives none.
+struct Done {};
+
+template <typename T>
+struct TimeLimited {
+    enum class End { Finished, Failed, TimedOut };
+    End end = End::TimedOut;
+    std::optional<T> value;   // Finished: the operation's result
+    std::exception_ptr error; // Failed: what it threw
+    bool finished() const { return end == End::Finished; }
+    bool timedOut() const { return end == End::TimedOut; }
+};
+
+namespace detail {
+
+class RaceSignal : public QObject {
+    Q_OBJECT
+Q_SIGNALS:
+    void settled();
+};
+
+template <typename T>
+struct RaceState {
+    RaceSignal signal;
+    bool settled = false;
+    TimeLimited<T> result;
+    std::function<void(TimeLimited<T>)> late;
+
+    void settle(TimeLimited<T> r) {
+        if (settled) return;
+        settled = true;
+        result = std::move(r);
+        Q_EMIT signal.settled();
+    }
+};
+
+template <typename T>
+QCoro::Task<> runOperation(std::shared_ptr<RaceState<T>> state, QCoro::Task<T> work) {
+    TimeLimited<T> r;
+    try {
+        r.value.emplace(co_await std::move(work));
+        r.end = TimeLimited<T>::End::Finished;
+    } catch (...) {
+        r.error = std::current_exception();
+        r.end = TimeLimited<T>::End::Failed;
+    }
+    if (state->settled) {
+        if (state->late) state->late(std::move(r));
+        co_return;
+    }
+    state->settle(std::move(r));
+}
+
+template <typename T>
+QCoro::Task<> runLimit(std::shared_ptr<RaceState<T>> state, std::chrono::milliseconds limit) {
+    auto wait = Clock::instance().sleep(limit);
+    co_await std::move(wait);
+    TimeLimited<T> r;
+    r.end = TimeLimited<T>::End::TimedOut;
+    state->settle(std::move(r));
+}
+
+inline QCoro::Task<Done> asValue(QCoro::Task<> work) {
+    co_await std::move(work);
+    co_return Done{};
+}
+
+}  // namespace detail
+
+template <typename T>
+QCoro::Task<TimeLimited<T>> raceTimeLimit(QCoro::Task<T> work, std::chrono::milliseconds limit,
+                                          std::function<void(TimeLimited<T>)> late = {}) {
+    auto state = std::make_shared<detail::RaceState<T>>();
+    state->late = std::move(late);
+    auto operation = detail::runOperation<T>(state, std::move(work));
+    if (!state->settled) {
+        auto timing = detail::runLimit<T>(state, limit);
+        if (!state->settled) co_await qCoro(&state->signal, &detail::RaceSignal::settled);
+    }
+    TimeLimited<T> out = state->result;
+    co_return out;
+}
+
+// The same for an operation without a result.
+inline QCoro::Task<TimeLimited<Done>> raceTimeLimit(QCoro::Task<> work, std::chrono::milliseconds limit,
+                                                              std::function<void(TimeLimited<Done>)> late = {}) {
+    auto wrapped = detail::asValue(std::move(work));
+    auto raced = raceTimeLimit<Done>(std::move(wrapped), limit, std::move(late));
+    co_return co_await std::move(raced);
+}
+
+}  // namespace tavrin
