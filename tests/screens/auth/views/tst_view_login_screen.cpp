@@ -1,6 +1,6 @@
 #include "core/utils/notice_host.h"
 #include "routing/router.h"
-#include "screens/auth/login_screen_state.h"
+#include "screens/auth/login_screen.h"
 #include "screens/auth/sign_in_fixture.h"
 #include "support/test_support.h"
 #include "support/view_support.h"

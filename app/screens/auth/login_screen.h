@@ -2,6 +2,8 @@
 // The sign-in screen's model: the three fields, the busy and locked states, the count of failed sign-ins
 // (five in a row lock the form for 30 minutes, kept in the preferences so that a restart keeps the lock),
 // the route of the signed-in role and the back-press rule.
+#include "kit/screen_state.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -12,20 +14,17 @@
 
 namespace tavrin {
 
-class LoginScreenState : public QObject {
+class LoginScreenState : public ScreenState {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString schoolCode READ schoolCode WRITE setSchoolCode NOTIFY schoolCodeChanged)
     Q_PROPERTY(QString matricule READ matricule WRITE setMatricule NOTIFY matriculeChanged)
     Q_PROPERTY(QString password READ password WRITE setPassword NOTIFY passwordChanged)
     Q_PROPERTY(bool passwordHidden READ passwordHidden WRITE setPasswordHidden NOTIFY passwordHiddenChanged)
-    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     Q_PROPERTY(bool locked READ locked NOTIFY lockChanged)
     Q_PROPERTY(int remainingMinutes READ remainingMinutes NOTIFY lockChanged)
     Q_PROPERTY(QString lockoutText READ lockoutText NOTIFY lockChanged)
     Q_PROPERTY(bool canSubmit READ canSubmit NOTIFY canSubmitChanged)
-    // The view that asks for this screen's notices; while none is set, the model itself stands for it.
-    Q_PROPERTY(QObject* view READ view WRITE setView NOTIFY viewChanged)
     Q_PROPERTY(QString blockedDialogTitle READ blockedDialogTitle CONSTANT)
     Q_PROPERTY(QString blockedDialogText READ blockedDialogText CONSTANT)
 
@@ -53,13 +52,10 @@ public:
     void setPasswordHidden(bool hidden);
     Q_INVOKABLE void togglePasswordHidden() { setPasswordHidden(!m_passwordHidden); }
 
-    bool busy() const { return m_busy; }
     bool locked() const { return m_locked; }
     int remainingMinutes() const { return m_remainingMinutes; }
     QString lockoutText() const;
-    bool canSubmit() const { return !m_busy && !m_locked; }
-    QObject* view() const { return m_view; }
-    void setView(QObject* view);
+    bool canSubmit() const { return !busy() && !m_locked; }
     static QString blockedDialogTitle() { return QStringLiteral("Accès refusé"); }
     static QString blockedDialogText() { return QStringLiteral("Compte temporairement bloqué. Réessayez dans 30 minutes."); }
 
@@ -76,10 +72,8 @@ Q_SIGNALS:
     void matriculeChanged();
     void passwordChanged();
     void passwordHiddenChanged();
-    void busyChanged();
     void lockChanged();
     void canSubmitChanged();
-    void viewChanged();
     // Emitted as the screen asks the router to go to the signed-in role's home.
     void navigateTo(const QString& location);
     // Show the dialog "Accès refusé" / "Compte temporairement bloqué. Réessayez dans 30 minutes." with "OK".
@@ -87,9 +81,6 @@ Q_SIGNALS:
     void leaveRequested();
 
 private:
-    bool isShown() const;
-    QObject* noticeView();
-    void setBusy(bool busy);
     void setLock(bool locked, int minutes);
     void incrementFailedAttempts();
     void resetFailedAttempts();
@@ -102,13 +93,10 @@ private:
     QString m_matricule;
     QString m_password;
     bool m_passwordHidden = true;
-    bool m_busy = false;
     std::optional<qint64> m_lastBackPressMs;
     bool m_locked = false;
     int m_remainingMinutes = 0;
     quint64 m_timerGeneration = 0;  // a running timer whose generation is no longer current has been cancelled
-    QPointer<QObject> m_view;
-    bool m_viewSet = false;
 };
 
 }  // namespace tavrin

@@ -1,5 +1,5 @@
 #include "core/utils/ui_helpers.h"
-#include "screens/auth/login_screen_state.h"
+#include "screens/auth/login_screen.h"
 #include "routing/router.h"
 #include "screens/auth/sign_in_fixture.h"
 #include "services/session_service.h"
@@ -332,4 +332,4 @@ void TestLoginScreenState::closedDuringSignInChangesNothing() {
 }
 
 QTEST_GUILESS_MAIN(TestLoginScreenState)
-#include "tst_login_screen_state.moc"
+#include "tst_login_screen.moc"

@@ -1,4 +1,4 @@
-#include "screens/auth/login_screen_state.h"
+#include "screens/auth/login_screen.h"
 
 #include "core/utils/notice_host.h"
 #include "core/utils/ui_helpers.h"
@@ -43,7 +43,10 @@ std::optional<qint64> recordFailedAttempt() {
 
 }  // namespace
 
-LoginScreenState::LoginScreenState(QObject* parent) : QObject(parent) { checkLockoutStatus(); }
+LoginScreenState::LoginScreenState(QObject* parent) : ScreenState(parent) {
+    connect(this, &ScreenState::busyChanged, this, &LoginScreenState::canSubmitChanged);
+    checkLockoutStatus();
+}
 
 LoginScreenState::~LoginScreenState() = default;
 
@@ -79,27 +82,6 @@ QString LoginScreenState::lockoutText() const {
            QStringLiteral(" minutes.");
 }
 
-void LoginScreenState::setView(QObject* view) {
-    if (m_viewSet && view == m_view) return;
-    m_view = view;
-    m_viewSet = view != nullptr;
-    Q_EMIT viewChanged();
-}
-
-bool LoginScreenState::isShown() const {
-    if (!m_viewSet) return true;  // the model stands for its view
-    return NoticeHost::isShown(m_view);
-}
-
-QObject* LoginScreenState::noticeView() { return m_viewSet ? m_view.data() : this; }
-
-void LoginScreenState::setBusy(bool busy) {
-    if (busy == m_busy) return;
-    m_busy = busy;
-    Q_EMIT busyChanged();
-    Q_EMIT canSubmitChanged();
-}
-
 void LoginScreenState::setLock(bool locked, int minutes) {
     if (locked == m_locked && minutes == m_remainingMinutes) return;
     const bool submitChanges = locked != m_locked;
@@ -115,7 +97,7 @@ void LoginScreenState::handleLogin() {
 }
 
 QCoro::Task<> LoginScreenState::handleLoginTask() {
-    if (m_locked || m_busy) co_return;
+    if (m_locked || busy()) co_return;
     const QString schoolCode = m_schoolCode.trimmed();
     const QString matricule = m_matricule.trimmed();
     const QString password = m_password;
