@@ -41,6 +41,8 @@ private:
 class ScreenException : public std::exception {
 public:
     explicit ScreenException(QString message) : m_message(std::move(message)) { m_what = m_message.toStdString(); }
+    // A reply (or a stored copy) that does not have the shape the screen reads.
+    static ScreenException unexpectedReply() { return ScreenException(QStringLiteral("Réponse inattendue du serveur.")); }
     const QString& message() const { return m_message; }
     QString toString() const { return QStringLiteral("Exception: ") + m_message; }
     const char* what() const noexcept override { return m_what.c_str(); }

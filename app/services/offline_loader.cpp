@@ -1,5 +1,6 @@
 #include "services/offline_loader.h"
 
+#include "core/app_exception.h"
 #include "platform/clock.h"
 #include "services/cache_service.h"
 #include "services/connectivity_service.h"
@@ -17,10 +18,6 @@ bool usable(const std::optional<UserSession>& s) {
     return s && !s->userId.isEmpty() && !s->schoolId.isEmpty() && !s->role.isEmpty();
 }
 
-struct ShapeError : std::runtime_error {
-    ShapeError() : std::runtime_error("the reply does not have the expected shape") {}
-};
-
 // The stored copy under `key` with its date: Copy, or NoCopy without one. Throws when the copy has the
 // wrong shape or its date cannot be read.
 QCoro::Task<OfflineLoadResult> readCopy(QString key, std::function<bool(const Json&)> check) {
@@ -32,7 +29,7 @@ QCoro::Task<OfflineLoadResult> readCopy(QString key, std::function<bool(const Js
         result.outcome = Outcome::NoCopy;
         co_return result;
     }
-    if (!check(*copy)) throw ShapeError();
+    if (!check(*copy)) throw ScreenException::unexpectedReply();
     auto dating = cache.getCacheDate(key);
     result.lastUpdate = co_await std::move(dating);
     result.outcome = Outcome::Copy;
@@ -67,7 +64,7 @@ QCoro::Task<OfflineLoadResult> loadWithOfflineCopy(OfflineCopyRequest request) {
         if (online) {
             auto fetching = request.fetch(*session);
             Json reply = co_await std::move(fetching);
-            if (!request.check(reply)) throw ShapeError();
+            if (!request.check(reply)) throw ScreenException::unexpectedReply();
             CacheService cache;
             auto saving = cache.saveToCache(key, CacheValue(std::in_place_type<Json>, reply));
             co_await std::move(saving);

@@ -1,5 +1,6 @@
 // The offline-copy loader: check, then save; the fallback to the copy; its own failures.
 #include "core/app_exception.h"
+#include "core/error_text.h"
 #include "core/iso_time.h"
 #include "platform/link_monitor.h"
 #include "platform/preferences_store.h"
@@ -74,6 +75,14 @@ private Q_SLOTS:
         ConnectivityService::instance().setMonitorForTesting(m_links);
         m_steps.clear();
         m_fetches = 0;
+    }
+
+    // A reply of the wrong shape without a copy to fall back on fails in the French text a screen shows.
+    void wrongShapeWithoutCopyFailsInFrench() {
+        const OfflineLoadResult r = QCoro::waitFor(loadWithOfflineCopy(request(Json::parse(R"({"rows":[]})"))));
+        QCOMPARE(r.outcome, Outcome::Failed);
+        QCOMPARE(errorText(r.error), QStringLiteral("Exception: Réponse inattendue du serveur."));
+        QCOMPARE(storedText(), QString());
     }
 
     // Online: the reply is checked, saved exactly as it came, and given back with the time of the save.
