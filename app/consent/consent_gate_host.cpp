@@ -4,7 +4,8 @@
 #include "platform/clock.h"
 #include "platform/preferences_store.h"
 
-#include <QDesktopServices>
+#include "platform/desktop_services.h"
+
 #include <QQmlEngine>
 #include <QTimer>
 
@@ -87,7 +88,7 @@ QUrl ConsentGateHostState::privacyUrl() {
 
 void ConsentGateHostState::openPrivacy() {
     try {
-        QDesktopServices::openUrl(privacyUrl());
+        DesktopServices::instance().openUrl(privacyUrl());
     } catch (...) {
     }
 }
