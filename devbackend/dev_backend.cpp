@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <cctype>
 #include <condition_variable>
-#include <limits>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -51,14 +54,15 @@ void fillTemplates(DevJson& v, const std::string& baseUrl, const DevJson& params
         std::string s = v.get<std::string>();
         if (s.find("{{") == std::string::npos) return;
         replaceAll(s, "{{base_url}}", baseUrl);
-        size_t pos;
-        while ((pos = s.find("{{param.")) != std::string::npos) {
+        // The search goes on after each value put in, so a value that itself holds "{{param." is kept.
+        for (size_t pos = s.find("{{param."); pos != std::string::npos; pos = s.find("{{param.", pos)) {
             const size_t end = s.find("}}", pos);
             if (end == std::string::npos) break;
             const std::string name = s.substr(pos + 8, end - pos - 8);
             std::string value;
             if (params.is_object() && params.contains(name)) value = jsonText(params[name]);
             s.replace(pos, end + 2 - pos, value);
+            pos += value.size();
         }
         v = s;
     } else if (v.is_structured()) {
@@ -85,6 +89,164 @@ std::optional<DevJson> chooseReply(const DevJson& entry, const DevJson& params) 
     }
     if (entry.contains("default")) return entry["default"];
     return std::nullopt;
+}
+
+std::chrono::year_month_day localToday() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return std::chrono::year_month_day{std::chrono::year{local.tm_year + 1900},
+                                       std::chrono::month{static_cast<unsigned>(local.tm_mon + 1)},
+                                       std::chrono::day{static_cast<unsigned>(local.tm_mday)}};
+}
+
+std::string dayText(std::chrono::year_month_day day) {
+    char out[16];
+    std::snprintf(out, sizeof out, "%04d-%02u-%02u", static_cast<int>(day.year()), static_cast<unsigned>(day.month()),
+                  static_cast<unsigned>(day.day()));
+    return out;
+}
+
+// The same value with the day placeholders filled in every text, keys included.
+DevJson fillDaysIn(const DevJson& v, std::chrono::year_month_day today) {
+    if (v.is_string()) return DevBackend::fillDays(v.get<std::string>(), today);
+    if (v.is_array()) {
+        DevJson out = DevJson::array();
+        for (const DevJson& child : v) out.push_back(fillDaysIn(child, today));
+        return out;
+    }
+    if (v.is_object()) {
+        DevJson out = DevJson::object();
+        for (const auto& [key, child] : v.items()) out[DevBackend::fillDays(key, today)] = fillDaysIn(child, today);
+        return out;
+    }
+    return v;
+}
+
+// ---- scenario fragments ----
+
+bool isEntry(const DevJson& v) { return v.is_object() && (v.contains("replies") || v.contains("default")); }
+
+class ScenarioMerger {
+public:
+    void add(const std::string& file, const DevJson& fragment) {
+        if (!fragment.is_object()) throw std::runtime_error(file + ": a scenario is a JSON object");
+        for (const auto& [section, content] : fragment.items()) {
+            if (section == "procedures" || section == "functions" || section == "auth") {
+                mergeEntries(file, section, content);
+            } else if (section == "tables") {
+                mergeTables(file, content);
+            } else if (section == "storage") {
+                mergeStorage(file, content);
+            } else {
+                throw std::runtime_error(file + ": unknown section \"" + section + "\"");
+            }
+        }
+    }
+    DevJson take() { return std::move(m_out); }
+
+private:
+    DevJson& section(const std::string& name) {
+        if (!m_out.contains(name)) m_out[name] = DevJson::object();
+        return m_out[name];
+    }
+    static void needObject(const std::string& file, const std::string& what, const DevJson& v) {
+        if (!v.is_object()) throw std::runtime_error(file + ": \"" + what + "\" must be a JSON object");
+    }
+
+    void mergeEntries(const std::string& file, const std::string& name, const DevJson& content) {
+        needObject(file, name, content);
+        DevJson& into = section(name);
+        for (const auto& [key, entry] : content.items()) mergeEntry(file, name + " " + key, into, key, entry);
+    }
+
+    // One ENTRY (or bare REPLY) under `key` of `into`; `what` names it in messages ("procedures NAME").
+    void mergeEntry(const std::string& file, const std::string& what, DevJson& into, const std::string& key,
+                    const DevJson& entry) {
+        if (!entry.is_object()) throw std::runtime_error(file + ": " + what + " must be a JSON object");
+        const bool entryForm = isEntry(entry);
+        if (entryForm && entry.contains("replies") && !entry["replies"].is_array()) {
+            throw std::runtime_error(file + ": " + what + ": \"replies\" must be a list");
+        }
+        const bool givesDefault = !entryForm || entry.contains("default");
+        if (givesDefault) {
+            const auto [owner, fresh] = m_defaultOwner.emplace(what, file);
+            if (!fresh) {
+                throw std::runtime_error(file + ": " + what + " already has a default reply, from " + owner->second +
+                                         "; give this one as a reply (with \"match\") instead");
+            }
+        }
+        if (!into.contains(key)) {
+            into[key] = entry;
+            return;
+        }
+        DevJson& target = into[key];
+        if (!isEntry(target)) target = DevJson{{"replies", DevJson::array()}, {"default", target}};
+        if (!target.contains("replies")) target["replies"] = DevJson::array();
+        if (entryForm) {
+            if (entry.contains("replies")) {
+                for (const DevJson& reply : entry["replies"]) target["replies"].push_back(reply);
+            }
+            if (entry.contains("default")) target["default"] = entry["default"];
+        } else {
+            target["default"] = entry;
+        }
+    }
+
+    void mergeTables(const std::string& file, const DevJson& content) {
+        needObject(file, "tables", content);
+        DevJson& into = section("tables");
+        for (const auto& [name, table] : content.items()) {
+            const bool hadIt = into.contains(name);
+            if (hadIt && into[name].is_array() != table.is_array()) {
+                throw std::runtime_error(file + ": table " + name +
+                                         " is given as rows in one file and as replies in another");
+            }
+            if (table.is_array()) {
+                if (!hadIt) into[name] = DevJson::array();
+                for (const DevJson& row : table) into[name].push_back(row);
+            } else {
+                mergeEntry(file, "tables " + name, into, name, table);
+            }
+        }
+    }
+
+    void mergeStorage(const std::string& file, const DevJson& content) {
+        needObject(file, "storage", content);
+        DevJson& into = section("storage");
+        for (const auto& [key, value] : content.items()) {
+            if (key == "put") {
+                mergeEntry(file, "storage put", into, key, value);
+            } else if (key == "files") {
+                needObject(file, "storage.files", value);
+                if (!into.contains("files")) into["files"] = DevJson::object();
+                for (const auto& [path, stored] : value.items()) {
+                    const auto [owner, fresh] = m_fileOwner.emplace(path, file);
+                    if (!fresh) {
+                        throw std::runtime_error(file + ": the stored file " + path + " is already given by " +
+                                                 owner->second);
+                    }
+                    into["files"][path] = stored;
+                }
+            } else {
+                throw std::runtime_error(file + ": unknown key \"storage." + key + "\"");
+            }
+        }
+    }
+
+    DevJson m_out = DevJson::object();
+    std::map<std::string, std::string> m_defaultOwner;  // "procedures NAME" -> the file that gave its default
+    std::map<std::string, std::string> m_fileOwner;     // stored path -> the file that gave it
+};
+
+DevJson parseScenarioFile(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    if (!in) throw std::runtime_error("cannot read the scenario " + path.string());
+    try {
+        return DevJson::parse(in, nullptr, true, true);
+    } catch (const DevJson::parse_error& e) {
+        throw std::runtime_error(path.string() + ": " + e.what());
+    }
 }
 
 DevJson errorBody(const std::string& code, const std::string& message) {
@@ -127,7 +289,9 @@ struct DevBackend::Impl {
     Clock::time_point started = Clock::now();
 
     mutable std::mutex mutex;  // guards everything below
-    DevJson scenario = DevJson::object();
+    DevJson given = DevJson::object();     // the scenario as set
+    DevJson scenario = DevJson::object();  // the same with the day placeholders filled
+    std::chrono::year_month_day today = localToday();
     std::vector<RecordedRequest> requests;
     std::map<std::string, StoredFile> files;
     bool stopping = false;
@@ -374,23 +538,99 @@ DevBackend::~DevBackend() { stop(); }
 void DevBackend::setScenario(DevJson scenario) {
     if (!scenario.is_object()) throw std::invalid_argument("a scenario is a JSON object");
     std::lock_guard lock(m_impl->mutex);
-    m_impl->scenario = std::move(scenario);
+    m_impl->given = std::move(scenario);
+    m_impl->scenario = fillDaysIn(m_impl->given, m_impl->today);
     m_impl->loadFiles();
 }
 
-void DevBackend::loadScenarioFile(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) throw std::runtime_error("cannot read the scenario " + path);
-    DevJson scenario = DevJson::parse(in, nullptr, true, true);
-    setScenario(std::move(scenario));
+DevJson DevBackend::mergeScenarios(const std::vector<std::pair<std::string, DevJson>>& files) {
+    ScenarioMerger merger;
+    for (const auto& [name, scenario] : files) merger.add(name, scenario);
+    return merger.take();
 }
+
+DevJson DevBackend::readScenarioFile(const std::string& path) {
+    namespace fs = std::filesystem;
+    const fs::path base(path);
+    std::vector<std::pair<std::string, DevJson>> files;
+    files.emplace_back(base.filename().string(), parseScenarioFile(base));
+    fs::path folder = base;
+    folder.replace_extension(".d");
+    std::error_code error;
+    if (fs::is_directory(folder, error)) {
+        std::vector<fs::path> fragments;
+        for (const fs::directory_entry& item : fs::directory_iterator(folder)) {
+            const std::string name = item.path().filename().string();
+            if (name.empty() || name.front() == '.' || item.path().extension() != ".json") continue;
+            if (!item.is_regular_file()) continue;
+            fragments.push_back(item.path());
+        }
+        std::sort(fragments.begin(), fragments.end(),
+                  [](const fs::path& a, const fs::path& b) { return a.filename().string() < b.filename().string(); });
+        for (const fs::path& fragment : fragments) {
+            files.emplace_back((folder.filename() / fragment.filename()).string(), parseScenarioFile(fragment));
+        }
+    }
+    return mergeScenarios(files);
+}
+
+void DevBackend::loadScenarioFile(const std::string& path) { setScenario(readScenarioFile(path)); }
 
 void DevBackend::setProcedure(const std::string& name, DevJson entry) {
     std::lock_guard lock(m_impl->mutex);
-    if (!m_impl->scenario.contains("procedures") || !m_impl->scenario["procedures"].is_object()) {
-        m_impl->scenario["procedures"] = DevJson::object();
+    for (DevJson* scenario : {&m_impl->given, &m_impl->scenario}) {
+        if (!scenario->contains("procedures") || !(*scenario)["procedures"].is_object()) {
+            (*scenario)["procedures"] = DevJson::object();
+        }
     }
-    m_impl->scenario["procedures"][name] = std::move(entry);
+    m_impl->scenario["procedures"][name] = fillDaysIn(entry, m_impl->today);
+    m_impl->given["procedures"][name] = std::move(entry);
+}
+
+void DevBackend::setToday(std::chrono::year_month_day day) {
+    if (!day.ok()) throw std::invalid_argument("not a calendar day");
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->today = day;
+    m_impl->scenario = fillDaysIn(m_impl->given, day);
+    m_impl->loadFiles();
+}
+
+std::chrono::year_month_day DevBackend::today() const {
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->today;
+}
+
+std::string DevBackend::fillDays(const std::string& text, std::chrono::year_month_day today) {
+    static const std::string open = "{{today";
+    size_t pos = text.find(open);
+    if (pos == std::string::npos) return text;
+    std::string out;
+    size_t from = 0;
+    for (; pos != std::string::npos; pos = text.find(open, from)) {
+        out.append(text, from, pos - from);
+        size_t at = pos + open.size();
+        long offset = 0;
+        bool valid = true;
+        if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+            const long sign = text[at] == '+' ? 1 : -1;
+            const size_t digits = ++at;
+            while (at < text.size() && at - digits < 6 && std::isdigit(static_cast<unsigned char>(text[at]))) {
+                offset = offset * 10 + (text[at] - '0');
+                ++at;
+            }
+            valid = at > digits && at - digits <= 5;
+            offset *= sign;
+        }
+        if (valid && text.compare(at, 2, "}}") == 0) {
+            out += dayText(std::chrono::sys_days{today} + std::chrono::days{offset});
+            from = at + 2;
+        } else {
+            out += open;  // not a day: kept as written
+            from = pos + open.size();
+        }
+    }
+    out.append(text, from, std::string::npos);
+    return out;
 }
 
 int DevBackend::start(int port, const std::string& host) {

@@ -18,6 +18,30 @@
 //   In every text of a reply, "{{base_url}}" becomes the server's address and "{{param.NAME}}" the text of
 //   the request's parameter NAME.
 // An unknown procedure answers 404 {"code": "PGRST202", ...}.
+//
+// Days relative to today: in every text of a scenario (object keys and values, anywhere: replies, match
+// values, table rows, stored files; alone or inside a longer text such as "{{today}}T08:30:00Z"),
+// "{{today}}" becomes the day the stand-in started, "{{today+N}}" N days later and "{{today-N}}" N days
+// earlier (N: 1 to 5 digits), written yyyy-MM-dd. Today is the device-local date read once, when the
+// DevBackend is made; setToday() gives another one (tests), and applies to the scenario already set. Any
+// other "{{...}}" text is left as it is.
+//
+// Scenario fragments: loadScenarioFile("X.json") (and readScenarioFile) reads X.json, then every "*.json"
+// file directly inside the folder "X.d" beside it (names starting with '.' skipped, subfolders not read),
+// in the byte order of their file names ("10-caisse.json" before "20-parent.json"; a two-digit prefix
+// keeps the order plain). Each fragment is a scenario object itself; it is merged into what came before:
+//   - "procedures", "functions", "auth" (per NAME), "tables" (per NAME, when an ENTRY) and "storage.put":
+//     a NAME seen for the first time is added as it is. For a NAME already there, the "replies" are
+//     appended in file order, and the first reply whose "match" fits the request wins (a reply without
+//     "match", or with an empty one, fits every request, so a later file can answer before an earlier
+//     file's default). An entry written as a bare REPLY counts as a "default". At most one file may give
+//     the default of a NAME: a second one fails the load, naming both files.
+//   - "tables" NAME given as [rows] in both: the rows are appended in file order. A table given as rows in
+//     one file and as an ENTRY in another fails the load.
+//   - "storage.files": a PATH given by two files fails the load.
+//   - any other top-level key of a fragment, or a fragment that is not a JSON object, fails the load.
+// Failures throw std::runtime_error naming the file. Fragments apply only to files: setScenario() takes
+// the object as it is.
 #include <nlohmann/json.hpp>
 
 #include <atomic>
@@ -28,6 +52,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tavrin::dev {
@@ -65,9 +90,21 @@ public:
 
     // Replaces the scenario (may be called while running). Throws std::invalid_argument on a non-object.
     void setScenario(DevJson scenario);
+    // Reads a scenario file with its fragments (see above) and sets it.
     void loadScenarioFile(const std::string& path);
+    // The scenario of a file with its fragments merged, without setting it.
+    static DevJson readScenarioFile(const std::string& path);
+    // Merges scenarios by the rules above, in the order given: (name for messages, scenario). The first is
+    // the base file. Throws std::runtime_error on a conflict.
+    static DevJson mergeScenarios(const std::vector<std::pair<std::string, DevJson>>& files);
     // Sets or replaces the entry of one procedure.
     void setProcedure(const std::string& name, DevJson entry);
+    // The day "{{today}}" stands for. Setting it fills the placeholders again from the scenario as it was
+    // given (stored files go back to the scenario's).
+    void setToday(std::chrono::year_month_day day);
+    std::chrono::year_month_day today() const;
+    // "{{today}}", "{{today+N}}", "{{today-N}}" filled in one text.
+    static std::string fillDays(const std::string& text, std::chrono::year_month_day today);
 
     // Starts serving on host:port (port 0: an ephemeral port) on a thread of its own; gives the port.
     // Throws std::runtime_error when it cannot listen.

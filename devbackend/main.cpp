@@ -1,4 +1,5 @@
 // The local stand-in backend as a program: devbackend --scenario FILE [--port N] [--host H]
+// FILE is read with the fragments of the folder beside it (demo.json: demo.d/*.json), see dev_backend.h.
 #include "dev_backend.h"
 
 #include <cstdlib>

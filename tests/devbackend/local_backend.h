@@ -9,12 +9,14 @@
 #include <QDeadlineTimer>
 #include <QMetaType>
 #include <QString>
+#include <QtGlobal>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 #include <stdexcept>
+#include <string>
 #include <type_traits>
 #include <variant>
 
@@ -51,6 +53,12 @@ public:
 
     dev::DevBackend server;
 };
+
+// The demo scenario (devbackend/scenarios/demo.json with its demo.d/ fragments) of the source tree.
+inline std::string demoScenarioPath() {
+    return qEnvironmentVariable("TAVRIN_TEST_SOURCE_DIR").toStdString() + "/devbackend/scenarios/demo.json";
+}
+inline dev::DevJson demoScenario() { return dev::DevBackend::readScenarioFile(demoScenarioPath()); }
 
 // Processes events until `done` holds or `ms` passed; gives whether it holds.
 inline bool spinUntil(const std::function<bool()>& done, int ms = 15000) {
