@@ -214,13 +214,13 @@ private Q_SLOTS:
         for (int i = 0; i < 3; ++i) test::advanceClock(1000ms);
         test::settle();
 
-        QCOMPARE(slow->calls, (QStringList{QStringLiteral("read ") + AccountStorageService::key,
-                                           QStringLiteral("remove ") + SessionService::key}));
         QVERIFY(!slow->entries.contains(SessionService::key));
         QCOMPARE(slow->entries.contains(AccountStorageService::key), withAccounts);
         QVERIFY(!AuthNotifier::instance().session().has_value());
         QCOMPARE(Router::instance().location(), expected);
         QVERIFY(NoticeHost::instance().message().isEmpty());
+        QCOMPARE(slow->calls, (QStringList{QStringLiteral("read ") + AccountStorageService::key,
+                                           QStringLiteral("remove ") + SessionService::key}));
     }
 
     // A profile that goes away while its read is pending changes nothing.
