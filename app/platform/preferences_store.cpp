@@ -1,6 +1,7 @@
 #include "platform/preferences_store.h"
 
 #include "core/json.h"
+#include "platform/clock.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -11,6 +12,9 @@
 #include <QUuid>
 #include <QVariant>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,6 +58,28 @@ void makePrivateFolder(const QString& dir) {
     ::chmod(QFile::encodeName(dir).constData(), 0700);
 }
 
+// Errors that say the file is not a sound database (SQLITE_CORRUPT, SQLITE_NOTADB), as opposed to one that
+// cannot be reached (no room, no rights).
+bool isDamage(const QSqlError& e) {
+    bool ok = false;
+    const int code = e.nativeErrorCode().toInt(&ok) & 0xff;
+    return ok && (code == 11 || code == 26);
+}
+
+// A file with content that does not begin as every SQLite database does. Checked before SQLite opens it:
+// closing a connection to such a file deletes the journal files beside it.
+bool lacksDatabaseHeader(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.size() == 0) return false;
+    return f.read(16) != QByteArray("SQLite format 3", 16);
+}
+
+// Something (a file, a folder, a dangling link) is at the path.
+bool pathTaken(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
 void makePrivateFile(const QString& path) {
     const QByteArray p = QFile::encodeName(path);
     int fd = ::open(p.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
@@ -66,19 +92,17 @@ SqlitePreferencesStore::SqlitePreferencesStore(QString filePath)
     : m_filePath(std::move(filePath)),
       m_connection(QStringLiteral("tavrin_prefs_") + QUuid::createUuid().toString(QUuid::WithoutBraces)) {}
 
-SqlitePreferencesStore::~SqlitePreferencesStore() {
-    if (m_open) {
-        {
-            QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-            db.close();
-        }
+SqlitePreferencesStore::~SqlitePreferencesStore() { closeConnection(); }
+
+void SqlitePreferencesStore::closeConnection() {
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        db.close();
     }
     if (QSqlDatabase::contains(m_connection)) QSqlDatabase::removeDatabase(m_connection);
 }
 
-void SqlitePreferencesStore::open() {
-    if (m_open) return;
-    makePrivateFolder(QFileInfo(m_filePath).absolutePath());
+bool SqlitePreferencesStore::tryOpen(QString& damage) {
     makePrivateFile(m_filePath);
     // SQLite gives its journal files (-wal, -shm) the permissions of the database file.
     QSqlDatabase db = QSqlDatabase::contains(m_connection) ? QSqlDatabase::database(m_connection, false)
@@ -86,15 +110,64 @@ void SqlitePreferencesStore::open() {
                                                                                        m_connection);
     db.setDatabaseName(m_filePath);
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-    if (!db.open()) fail(QStringLiteral("cannot open the store"), db.lastError());
+    if (!db.open()) {
+        const QSqlError e = db.lastError();
+        if (!isDamage(e)) fail(QStringLiteral("cannot open the store"), e);
+        damage = e.text();
+        return false;
+    }
     QSqlQuery q(db);
     for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL",
                             "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, "
                             "value)"}) {
         if (!q.exec(QString::fromLatin1(sql))) {
             const QSqlError e = q.lastError();
+            q.finish();
             db.close();
-            fail(QStringLiteral("cannot prepare the store"), e);
+            if (!isDamage(e)) fail(QStringLiteral("cannot prepare the store"), e);
+            damage = e.text();
+            return false;
+        }
+    }
+    return true;
+}
+
+void SqlitePreferencesStore::moveAside(const QString& reason) {
+    closeConnection();
+    const QString wal = QStringLiteral("-wal"), shm = QStringLiteral("-shm");
+    const QString stamp = Clock::instance().now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target = m_filePath + QStringLiteral(".damaged-") + stamp;
+    for (int n = 2; pathTaken(target) || pathTaken(target + wal) || pathTaken(target + shm); ++n)
+        target = m_filePath + QStringLiteral(".damaged-") + stamp + u'-' + QString::number(n);
+    // The journal files go with the file they belong to: left behind, they would be replayed into the new one.
+    for (const QString& suffix : {QString(), wal, shm}) {
+        const QString from = m_filePath + suffix;
+        if (!pathTaken(from)) continue;
+        if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(target + suffix).constData()) != 0)
+            throw StoreError((QStringLiteral("preferences: the damaged store ") + from +
+                              QStringLiteral(" could not be moved aside: ") + QString::fromLocal8Bit(std::strerror(errno)))
+                                 .toStdString());
+    }
+    m_movedAside = target;
+    std::fprintf(stderr, "preferences: %s could not be read (%s); it was moved to %s and a new, empty store was started\n",
+                 qPrintable(m_filePath), qPrintable(reason), qPrintable(target));
+    std::fflush(stderr);
+}
+
+void SqlitePreferencesStore::open() {
+    if (m_open) return;
+    makePrivateFolder(QFileInfo(m_filePath).absolutePath());
+    QString damage;
+    const bool folderInPlace = QFileInfo(m_filePath).isDir();
+    const bool notADatabase = !folderInPlace && lacksDatabaseHeader(m_filePath);
+    if (folderInPlace) damage = QStringLiteral("a folder is in its place");
+    if (notADatabase) damage = QStringLiteral("it is not a database");
+    if (folderInPlace || notADatabase || !tryOpen(damage)) {
+        moveAside(damage);
+        QString again;
+        if (!tryOpen(again)) {
+            closeConnection();
+            throw StoreError((QStringLiteral("preferences: the new store is damaged too: ") + again).toStdString());
         }
     }
     m_open = true;
@@ -180,6 +253,33 @@ void SqlitePreferencesStore::remove(const QString& key) {
     if (!q.exec()) fail(QStringLiteral("cannot remove \"") + key + u'"', q.lastError());
 }
 
+void SqlitePreferencesStore::removeKeys(const QStringList& keys) {
+    open();
+    if (keys.isEmpty()) return;
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    // One transaction: one commit (and one sync) for the whole list, and nothing removed if any removal fails.
+    if (!db.transaction()) fail(QStringLiteral("cannot start removing keys"), db.lastError());
+    std::optional<QSqlError> failure;
+    QString failedKey;
+    {
+        QSqlQuery q(db);
+        if (!q.prepare(QStringLiteral("DELETE FROM prefs WHERE key = ?"))) failure = q.lastError();
+        for (qsizetype i = 0; !failure && i < keys.size(); ++i) {
+            q.bindValue(0, keys.at(i));
+            if (!q.exec()) {
+                failure = q.lastError();
+                failedKey = keys.at(i);
+            }
+        }
+    }
+    if (!failure && db.commit()) return;
+    if (!failure) failure = db.lastError();
+    db.rollback();
+    fail(failedKey.isEmpty() ? QStringLiteral("cannot remove the keys (nothing was removed)")
+                             : QStringLiteral("cannot remove \"") + failedKey + QStringLiteral("\" (nothing was removed)"),
+         *failure);
+}
+
 QStringList SqlitePreferencesStore::keys() {
     open();
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
@@ -206,6 +306,11 @@ void InMemoryPreferencesStore::set(const QString& key, const PrefValue& value) {
 void InMemoryPreferencesStore::remove(const QString& key) {
     if (m_failWrites) throw StoreError("preferences: remove refused (test)");
     entries.remove(key);
+}
+
+void InMemoryPreferencesStore::removeKeys(const QStringList& keys) {
+    if (m_failWrites) throw StoreError("preferences: remove refused (test)");
+    for (const QString& key : keys) entries.remove(key);
 }
 
 QStringList InMemoryPreferencesStore::keys() { return entries.keys(); }

@@ -28,6 +28,9 @@ public:
     virtual void set(const QString& key, const PrefValue& value) = 0;
     // Removing an absent key is not an error. Throws StoreError.
     virtual void remove(const QString& key) = 0;
+    // Removes every listed key in one transaction: all of them go, or (on a failure) none. Absent keys are
+    // not an error. Throws StoreError.
+    virtual void removeKeys(const QStringList& keys) = 0;
     // Every stored key (no particular order). Throws StoreError.
     virtual QStringList keys() = 0;
 
@@ -41,6 +44,9 @@ public:
 
 // The store over SQLite (WAL journal) in one file. The folder is made private to the user (0700) and the
 // file (and its journal files) are 0600. Opened on first use; a failure to open throws StoreError then.
+// A damaged file (not a database, a damaged database, or a folder in its place) is kept: it is moved aside
+// with its journal files to "<file>.damaged-<yyyyMMdd-HHmmss>[-N]" (+ "-wal", "-shm"), the reason is
+// printed on standard error, and the store starts empty. Nothing is deleted.
 class SqlitePreferencesStore : public PreferencesStore {
 public:
     explicit SqlitePreferencesStore(QString filePath);
@@ -51,12 +57,20 @@ public:
     std::optional<PrefValue> get(const QString& key) override;
     void set(const QString& key, const PrefValue& value) override;
     void remove(const QString& key) override;
+    void removeKeys(const QStringList& keys) override;
     QStringList keys() override;
 
     const QString& filePath() const { return m_filePath; }
+    // Where the damaged file was moved when this store opened; empty when nothing was moved.
+    const QString& movedAsidePath() const { return m_movedAside; }
 
 private:
     void open();
+    // Opens the connection and prepares the table; false (with the reason) when the file is damaged.
+    bool tryOpen(QString& damage);
+    void closeConnection();
+    void moveAside(const QString& reason);
+    QString m_movedAside;
     QString m_filePath;
     QString m_connection;
     bool m_open = false;
@@ -68,6 +82,7 @@ public:
     std::optional<PrefValue> get(const QString& key) override;
     void set(const QString& key, const PrefValue& value) override;
     void remove(const QString& key) override;
+    void removeKeys(const QStringList& keys) override;
     QStringList keys() override;
 
     void setFailWrites(bool fail) { m_failWrites = fail; }

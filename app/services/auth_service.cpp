@@ -84,8 +84,10 @@ QCoro::Task<> AuthService::clearAllStorage() {
         auto clear = SessionService::instance().clear();
         co_await std::move(clear);
         PreferencesStore& prefs = preferences();
+        QStringList removed;
         for (const QString& key : prefs.keys())
-            if (!isKeptPreference(key)) prefs.remove(key);
+            if (!isKeptPreference(key)) removed << key;
+        prefs.removeKeys(removed);
         AuthNotifier::instance().updateSession(std::nullopt);
     } catch (...) {
     }

@@ -43,7 +43,7 @@ private:
 
     // The sign-in wipe: signs out of the backend's authentication service (failures ignored); then, in one
     // block whose failure ends it silently: deletes the stored session, removes every preference but the kept
-    // ones, and publishes no session. The remembered accounts stay. Never fails.
+    // ones (in one transaction), and publishes no session. The remembered accounts stay. Never fails.
     QCoro::Task<> clearAllStorage();
     QCoro::Task<UserSession> signIn(QString matricule, QString password, QString schoolCode, quint64 number);
     // SessionService::save raced with sessionSaveTimeout on the app clock.

@@ -70,7 +70,7 @@ struct BenchProbes {
     ~BenchProbes() { bench::dayProbe() = nullptr; }
 };
 
-QCoro::Task<> boot(QQmlApplicationEngine& engine, int& exitCode, BenchProbes& probes) {
+QCoro::Task<> bootSteps(QQmlApplicationEngine& engine, int& exitCode, BenchProbes& probes) {
     const QUrl mainUrl(QStringLiteral("qrc:/qt/qml/Tavrin/window/Main.qml"));
     // The window's QML compiles on the engine's loader thread while start-up waits on the stores, so the
     // load below finds it ready. It only compiles: no object is made before the load.
@@ -93,6 +93,7 @@ QCoro::Task<> boot(QQmlApplicationEngine& engine, int& exitCode, BenchProbes& pr
     engine.load(mainUrl);
     warm.reset();
     if (engine.rootObjects().isEmpty()) {
+        std::fprintf(stderr, "tavrinapp_ostra: the main window could not be loaded\n");
         exitCode = 1;
         QCoreApplication::exit(1);
         co_return;
@@ -109,6 +110,25 @@ QCoro::Task<> boot(QQmlApplicationEngine& engine, int& exitCode, BenchProbes& pr
                                                               QByteArrayLiteral("day"));
         bench::dayProbe() = probes.day.get();
     }
+}
+
+// Nobody awaits the start-up task, so a failure that leaves it would be lost and leave a process without a
+// window: every failure ends the program here, with its reason.
+QCoro::Task<> boot(QQmlApplicationEngine& engine, int& exitCode, BenchProbes& probes) {
+    QString failure;
+    try {
+        auto steps = bootSteps(engine, exitCode, probes);
+        co_await std::move(steps);
+        co_return;
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    } catch (...) {
+        failure = QStringLiteral("unknown error");
+    }
+    std::fprintf(stderr, "tavrinapp_ostra: the start-up failed: %s\n", qPrintable(failure));
+    std::fflush(stderr);
+    exitCode = 1;
+    QCoreApplication::exit(1);
 }
 
 }  // namespace

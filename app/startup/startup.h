@@ -15,7 +15,8 @@ struct StartupResult {
 class Startup {
 public:
     // Loads the environment file, reads the consent flag, initialises the backend client, restores and
-    // publishes the stored session, then sets up messaging (its failures are ignored).
+    // publishes the stored session, then sets up messaging. The failures of the session step and of messaging
+    // are ignored; any other failure (the consent flag cannot be read) reaches the caller.
     static QCoro::Task<StartupResult> run(const QString& envPath);
 
     // The messaging set-up: permission, the device token and its refreshes, the message subscriptions.

@@ -1,4 +1,6 @@
 #include "platform/preferences_store.h"
+#include "support/sqlite_commits.h"
+#include "support/test_support.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -20,6 +22,46 @@ int modeOf(const QString& path) {
 }
 
 const QString bigText = QString(20000, u'é');
+
+QByteArray contentOf(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly)) f.write(bytes);
+}
+
+// Bytes that are no database (no SQLite header), different for each seed.
+QByteArray noise(int seed, int size = 8192) {
+    QByteArray b(size, '\0');
+    quint32 x = 2463534242u + quint32(seed);
+    for (char& c : b) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = char(x & 0xff);
+    }
+    return b;
+}
+
+// Runs an SQL statement on the file through a connection of its own.
+bool execOn(const QString& file, const QString& sql) {
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("side"));
+        db.setDatabaseName(file);
+        if (db.open()) {
+            QSqlQuery q(db);
+            ok = q.exec(sql);
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("side"));
+    return ok;
+}
 
 // Helper mode of this program: writes the entry "loop" again and again until it is killed.
 int runWriter(const QString& path) {
@@ -131,6 +173,125 @@ private Q_SLOTS:
         SqlitePreferencesStore store(blocker + QStringLiteral("/prefs.sqlite"));
         QVERIFY_THROWS_EXCEPTION(StoreError, store.set(QStringLiteral("k"), PrefValue(QStringLiteral("value"))));
         QVERIFY_THROWS_EXCEPTION(StoreError, store.get(QStringLiteral("k")));
+    }
+
+    // A damaged file is kept under a new name with its journal files, and the store starts empty and usable.
+    void damagedFileIsMovedAside_data() {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("random bytes with journal files") << "bytes+journal";
+        QTest::newRow("random bytes alone") << "bytes";
+        QTest::newRow("folder in its place") << "folder";
+        QTest::newRow("damaged table list") << "schema";
+    }
+    void damagedFileIsMovedAside() {
+        QFETCH(QString, damage);
+        test::FakeClockScope clock(test::utc(2024, 3, 4, 8, 5, 9));
+        const QString file = path(QStringLiteral("damaged-") + QString::fromLatin1(QTest::currentDataTag()));
+        QByteArray before, wal, shm;
+        if (damage == QStringLiteral("folder")) {
+            writeFile(file + QStringLiteral("/inside.txt"), QByteArrayLiteral("kept"));
+        } else if (damage == QStringLiteral("schema")) {
+            {
+                SqlitePreferencesStore store(file);
+                store.set(QStringLiteral("k"), PrefValue(true));
+            }
+            // A table list that does not parse: SQLite reports the database as malformed.
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("schema"));
+            db.setDatabaseName(file);
+            QVERIFY(db.open());
+            {
+                QSqlQuery q(db);
+                QVERIFY(q.exec(QStringLiteral("PRAGMA writable_schema=ON")));
+                QVERIFY(q.exec(QStringLiteral("UPDATE sqlite_master SET sql = 'CREATE TABLE prefs (' WHERE name = 'prefs'")));
+            }
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QStringLiteral("schema"));
+            before = contentOf(file);
+        } else {
+            before = noise(1);
+            writeFile(file, before);
+            if (damage == QStringLiteral("bytes+journal")) {
+                wal = noise(2, 4000);
+                shm = noise(3, 32768);
+                writeFile(file + QStringLiteral("-wal"), wal);
+                writeFile(file + QStringLiteral("-shm"), shm);
+            }
+        }
+
+        {
+            SqlitePreferencesStore store(file);
+            QVERIFY(!store.get(QStringLiteral("k")).has_value());
+            QVERIFY(store.keys().isEmpty());
+            store.set(QStringLiteral("after"), PrefValue(qint64(7)));
+            const QString aside = file + QStringLiteral(".damaged-20240304-080509");
+            QCOMPARE(store.movedAsidePath(), aside);
+            if (damage == QStringLiteral("folder")) {
+                QVERIFY(QFileInfo(aside).isDir());
+                QCOMPARE(contentOf(aside + QStringLiteral("/inside.txt")), QByteArrayLiteral("kept"));
+            } else {
+                QCOMPARE(contentOf(aside), before);
+            }
+            QCOMPARE(QFileInfo::exists(aside + QStringLiteral("-wal")), !wal.isEmpty());
+            if (!wal.isEmpty()) {
+                QCOMPARE(contentOf(aside + QStringLiteral("-wal")), wal);
+                QCOMPARE(contentOf(aside + QStringLiteral("-shm")), shm);
+            }
+            QCOMPARE(modeOf(file), 0600);
+        }
+        SqlitePreferencesStore reopened(file);
+        QCOMPARE(reopened.getInt(QStringLiteral("after")), std::optional<qint64>(7));
+        QVERIFY(reopened.movedAsidePath().isEmpty());
+
+        // Damaged again within the same second: the first copy stays, the second gets a name of its own.
+        if (damage == QStringLiteral("bytes")) {
+            const QString first = file + QStringLiteral(".damaged-20240304-080509");
+            writeFile(first + QStringLiteral("-wal"), QByteArrayLiteral("taken"));  // a name is free only with its journals
+            const QByteArray again = noise(4);
+            writeFile(file + QStringLiteral(".new"), again);
+            QFile::remove(file + QStringLiteral("-wal"));
+            QFile::remove(file + QStringLiteral("-shm"));
+            QVERIFY(QFile::remove(file));
+            QVERIFY(QFile::rename(file + QStringLiteral(".new"), file));
+            SqlitePreferencesStore second(file);
+            QVERIFY(second.keys().isEmpty());
+            QCOMPARE(second.movedAsidePath(), first + QStringLiteral("-2"));
+            QCOMPARE(contentOf(first), before);
+            QCOMPARE(contentOf(first + QStringLiteral("-2")), again);
+        }
+    }
+
+    // Many keys go in one commit; a failure in the middle removes none of them.
+    void removeKeysIsOneTransaction() {
+        const QString file = path(QStringLiteral("remove-keys"));
+        SqlitePreferencesStore store(file);
+        QStringList doomed;
+        for (int i = 0; i < 400; ++i) doomed << QStringLiteral("copy_%1").arg(i);
+        for (const QString& k : doomed) store.set(k, PrefValue(bigText.left(100)));
+        store.set(QStringLiteral("kept"), PrefValue(true));
+
+        // A key that refuses to go, in the middle of the list.
+        QVERIFY(execOn(file, QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON prefs WHEN old.key = 'copy_200' "
+                                            "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+        {
+            test::CommitCounter commits(file);
+            QVERIFY(commits.attached());
+            QVERIFY_THROWS_EXCEPTION(StoreError, store.removeKeys(doomed + QStringList{QStringLiteral("absent")}));
+            QCOMPARE(commits.count(), 0);
+        }
+        QCOMPARE(store.keys().size(), 401);
+        QVERIFY(store.get(QStringLiteral("copy_0")).has_value());
+
+        QVERIFY(execOn(file, QStringLiteral("DROP TRIGGER refuse")));
+        {
+            test::CommitCounter commits(file);
+            QVERIFY(commits.attached());
+            store.removeKeys(doomed + QStringList{QStringLiteral("absent")});
+            QCOMPARE(commits.count(), 1);
+        }
+        QCOMPARE(store.keys(), QStringList{QStringLiteral("kept")});
+        store.removeKeys({});
+        QCOMPARE(store.getBool(QStringLiteral("kept")), std::optional<bool>(true));
     }
 
     // A writer killed in the middle of its writes leaves every other entry readable and intact.

@@ -2,6 +2,7 @@
 #include "services/account_storage_service.h"
 #include "services/auth_service.h"
 #include "services/session_service.h"
+#include "support/sqlite_commits.h"
 #include "support/test_support.h"
 
 #include <QSignalSpy>
@@ -42,6 +43,7 @@ private Q_SLOTS:
     void pushTokenRegistration_data();
     void pushTokenRegistration();
     void wipeKeepsOnlyTheKeptPreferences();
+    void wipeIsOneWrite();
     void failures_data();
     void failures();
     void replyReadWhateverTheStatus();
@@ -145,6 +147,30 @@ void TestAuthService::wipeKeepsOnlyTheKeptPreferences() {
     QCOMPARE(m_fx->secure->entries.value(QStringLiteral("saved_accounts")), QStringLiteral("[]"));
     QCOMPARE(published.count(), 1);
     QVERIFY(!AuthNotifier::instance().session());
+}
+
+// Hundreds of offline copies go in one commit of the preferences file, and the kept keys stay.
+void TestAuthService::wipeIsOneWrite() {
+    QTemporaryDir dir;
+    const QString file = dir.path() + QStringLiteral("/preferences.sqlite");
+    auto store = std::make_shared<SqlitePreferencesStore>(file);
+    const QStringList kept{"consent_accepted", "firebase_messaging_token", "failed_attempts", "lockout_until"};
+    for (const QString& k : kept) store->set(k, PrefValue(QStringLiteral("v")));
+    for (int i = 0; i < 300; ++i)
+        store->set(QStringLiteral("s1_c%1_students").arg(i), PrefValue(QStringLiteral("[{\"id\":%1}]").arg(i)));
+    setPreferencesForTesting(store);
+    {
+        test::CommitCounter commits(file);
+        QVERIFY(commits.attached());
+        QVERIFY(loginFailure(QStringLiteral("PROF1"), QStringLiteral("faux"), QStringLiteral("ECOLE1")));
+        QCOMPARE(commits.count(), 1);
+    }
+    setPreferencesForTesting(m_fx->prefs);
+    QStringList left = store->keys();
+    left.sort();
+    QStringList expected = kept;
+    expected.sort();
+    QCOMPARE(left, expected);
 }
 
 void TestAuthService::failures_data() {

@@ -44,20 +44,27 @@ void ProfileScreenState::logout() {
 QCoro::Task<> ProfileScreenState::logoutAsync() {
     QPointer<ProfileScreenState> self(this);
     setBusy(true);
+    // The remembered accounts are read while the session still exists: the router replaces this page as soon
+    // as no session is published, and a slow keyring must not decide where the user lands. A failed read
+    // counts as no account.
     bool accounts = false;
+    try {
+        auto reading = AccountStorageService::instance().hasAccounts();
+        accounts = co_await std::move(reading);
+    } catch (...) {
+        accounts = false;
+    }
     try {
         auto out = AuthService::instance().logout();
         co_await std::move(out);
-        if (!self) co_return;
-        accounts = co_await AccountStorageService::instance().hasAccounts();
     } catch (...) {
         if (!self) co_return;
         setBusy(false);
         UiHelpers::showError(parent() ? parent() : this, logoutError);
         co_return;
     }
-    if (!self) co_return;
-    setBusy(false);
+    // Signed out: the route follows whether or not this page is still shown.
+    if (self) setBusy(false);
     Router::instance().go(accounts ? QStringLiteral("/account-selection") : QStringLiteral("/auth/login"));
 }
 

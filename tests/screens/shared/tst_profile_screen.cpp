@@ -22,6 +22,28 @@ Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 
+// A keyring that is slow to delete (and, when asked, to read), and notes the order of what it is asked.
+class SlowSecureStore : public InMemorySecureStore {
+public:
+    qint64 removeDelayMs = 0;  // waits on the app clock before deleting
+    QStringList calls;         // "read <key>" when a read starts, "remove <key>" when a deletion starts
+
+    QCoro::Task<SecureReadResult> read(QString key) override {
+        calls << QStringLiteral("read ") + key;
+        auto t = InMemorySecureStore::read(std::move(key));
+        co_return co_await std::move(t);
+    }
+    QCoro::Task<> remove(QString key) override {
+        calls << QStringLiteral("remove ") + key;
+        if (removeDelayMs > 0) {
+            auto t = Clock::instance().sleep(std::chrono::milliseconds(removeDelayMs));
+            co_await std::move(t);
+        }
+        auto t = InMemorySecureStore::remove(std::move(key));
+        co_await std::move(t);
+    }
+};
+
 const UserSession kCashier{QStringLiteral("u1"), QStringLiteral("Caissier"), QStringLiteral("s1"),
                            QStringLiteral("Awa Mbuyi"), QStringLiteral("Lycée Bosangani"), QStringLiteral("C-17")};
 
@@ -148,6 +170,57 @@ private Q_SLOTS:
         screen->logout();
         test::settle();
         QCOMPARE(Router::instance().location(), QStringLiteral("/auth/login"));
+    }
+
+    // The remembered accounts are read before the session is deleted, and the sign-out ends on its route
+    // though the page goes away meanwhile (the router replaces it as soon as no session is published).
+    void signOutOutlivesThePage_data() {
+        QTest::addColumn<bool>("withAccounts");
+        QTest::addColumn<bool>("unreadable");
+        QTest::addColumn<QString>("goneDuring");  // "read" (of the accounts) or "sign-out"
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("accounts, gone during the sign-out") << true << false << "sign-out" << "/account-selection";
+        QTest::newRow("accounts, gone during the read") << true << false << "read" << "/account-selection";
+        QTest::newRow("no account, gone during the sign-out") << false << false << "sign-out" << "/auth/login";
+        QTest::newRow("unreadable accounts count as none") << true << true << "sign-out" << "/auth/login";
+    }
+    void signOutOutlivesThePage() {
+        QFETCH(bool, withAccounts);
+        QFETCH(bool, unreadable);
+        QFETCH(QString, goneDuring);
+        QFETCH(QString, expected);
+        test::FakeClockScope clock(test::utc(2024, 3, 4, 8));
+        auto slow = std::make_shared<SlowSecureStore>();
+        m_store = slow;
+        SecureStorageService::instance().setStoreForTesting(slow);
+        slow->entries.insert(SessionService::key, kCashier.toJson());
+        if (withAccounts)
+            slow->entries.insert(AccountStorageService::key, AccountStorageService::encodeAccounts({kCashier}));
+        AuthNotifier::instance().updateSession(kCashier);
+        QCoro::waitFor(Router::instance().build());
+        Router::instance().go(QStringLiteral("/caissier/home"));
+        QCOMPARE(Router::instance().location(), QStringLiteral("/caissier/home"));
+        auto screen = openScreen();
+        QVERIFY(screen->hasSession());
+
+        slow->calls.clear();
+        slow->removeDelayMs = 1000;
+        slow->readDelayMs = goneDuring == QStringLiteral("read") ? 1000 : 0;
+        slow->failReads = unreadable;
+        screen->logout();
+        test::settle();
+        QVERIFY(screen->busy());
+        screen.reset();
+        for (int i = 0; i < 3; ++i) test::advanceClock(1000ms);
+        test::settle();
+
+        QVERIFY(!slow->entries.contains(SessionService::key));
+        QCOMPARE(slow->entries.contains(AccountStorageService::key), withAccounts);
+        QVERIFY(!AuthNotifier::instance().session().has_value());
+        QCOMPARE(Router::instance().location(), expected);
+        QVERIFY(NoticeHost::instance().message().isEmpty());
+        QCOMPARE(slow->calls, (QStringList{QStringLiteral("read ") + AccountStorageService::key,
+                                           QStringLiteral("remove ") + SessionService::key}));
     }
 
     // A profile that goes away while its read is pending changes nothing.
