@@ -2,6 +2,8 @@ import QtQuick
 import Tavrin
 
 // One numbered student card: a disc with the number, the name in bold, an optional trailing control.
+// It reads no model itself: as the delegate of a list whose model has the role `name` (the student's name,
+// see NumberedStudentList), the list passes the row's `index` and its name as `studentName`.
 Item {
     id: item
     property int index: 0
