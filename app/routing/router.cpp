@@ -129,6 +129,12 @@ void Router::reevaluate() {
 
 bool Router::knownRoute() const { return findRoute(m_location) != nullptr; }
 
+QUrl Router::pageUrlFor(const QString& path) {
+    const RouteEntry* r = findRoute(path);
+    if (!r) return QUrl(QStringLiteral("qrc:/qt/qml/Tavrin/routing/RouteErrorPage.qml"));
+    return QUrl(QStringLiteral("qrc") + kModuleRoot + QString::fromUtf8(r->qmlFile));
+}
+
 QUrl Router::pageUrl() const {
     const RouteEntry* r = findRoute(m_location);
     if (!r) return QUrl(QStringLiteral("qrc:/qt/qml/Tavrin/routing/RouteErrorPage.qml"));

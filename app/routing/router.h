@@ -33,6 +33,9 @@ public:
     static QString homeRouteFor(const QString& role);
     // The nine routes, in order.
     static const QStringList& routes();
+    // The page of a route (its QML file in the app's module, not tested for existence: `--self-test`
+    // checks them all); the route error page for an unknown path.
+    static QUrl pageUrlFor(const QString& path);
     // Where the router starts: remembered accounts first, then the session's home, else the sign-in.
     static QString initialLocation(bool hasAccounts, const std::optional<UserSession>& session);
     // The redirect for one path: the path to show instead, or the path itself when it passes.

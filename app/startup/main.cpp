@@ -5,6 +5,7 @@
 #include "platform/first_frame_probe.h"
 #include "platform/preferences_store.h"
 #include "routing/router.h"
+#include "startup/self_test.h"
 #include "startup/startup.h"
 #include "consent/consent_gate_host.h"
 
@@ -18,6 +19,7 @@
 #include <QQuickWindow>
 #include <QTranslator>
 #include <qcoro/qcorosignal.h>
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <dlfcn.h>
@@ -42,24 +44,19 @@ namespace {
 
 void prepareEngine(QQmlEngine& engine) { engine.addImportPath(QStringLiteral("qrc:/qt/qml")); }
 
-// Loads every QML file of the app once and reports the ones that fail; used by CI.
+// Loads every QML file of the app once, checks it (icon names, accessible names) and checks that every
+// route's page exists; used by CI.
 int selfTest() {
     QQmlEngine engine;
     prepareEngine(engine);
-    int failures = 0, count = 0;
+    QList<QUrl> files;
     QDirIterator it(QStringLiteral(":/qt/qml/Tavrin"), {QStringLiteral("*.qml")}, QDir::Files,
                     QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        ++count;
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc") + path), QQmlComponent::PreferSynchronous);
-        if (component.isError()) {
-            ++failures;
-            std::fprintf(stderr, "self-test: %s\n", qPrintable(component.errorString()));
-        }
-    }
-    std::fprintf(stdout, "self-test: %d QML files, %d failed\n", count, failures);
-    return failures == 0 && count > 0 ? 0 : 1;
+    while (it.hasNext()) files.append(QUrl(QStringLiteral("qrc") + it.next()));
+    std::sort(files.begin(), files.end());
+    QList<QUrl> pages;
+    for (const QString& route : Router::routes()) pages.append(Router::pageUrlFor(route));
+    return selftest::run(engine, files, pages);
 }
 
 // Start-up, then the main window; runs on the event loop.
