@@ -125,7 +125,11 @@ extern "C" TAVRIN_APP_EXPORT int tavrin_app_main(int argc, char** argv) {
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         app.installTranslator(&qtTranslator);
 
-    if (QCoreApplication::arguments().contains(QStringLiteral("--self-test"))) return selfTest();
+    if (QCoreApplication::arguments().contains(QStringLiteral("--self-test"))) {
+        const int rc = selfTest();
+        closePreferences();  // the pages it builds open the preferences database
+        return rc;
+    }
 
     BenchProbes probes;  // outlive the window
     QQmlApplicationEngine engine;

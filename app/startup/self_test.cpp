@@ -258,6 +258,15 @@ QStringList unknownIconNamesInSource(const QString& file, const QString& text) {
     return out;
 }
 
+namespace {
+QStringList iconProblemsOnly(const QStringList& problems) {
+    QStringList out;
+    for (const QString& p : problems)
+        if (p.contains(QStringLiteral("icon name"))) out.append(p);
+    return out;
+}
+}  // namespace
+
 QStringList checkObjectTree(QObject* root, const QString& file) {
     TreeCheck check(file);
     check.walk(root);
@@ -291,9 +300,14 @@ QStringList checkQmlFile(QQmlEngine& engine, QQuickWindow& window, const QUrl& u
         // Controls and text items give their roles and names to the bus when accessibility turns on; with
         // no screen reader here it is turned on for the objects just made.
         QAccessible::setActive(true);
+        for (int round = 0; round < 3; ++round) QCoreApplication::processEvents();
         QObject* root = obj;
         if (auto* w = qobject_cast<QQuickWindow*>(obj)) root = w->contentItem()->parentItem();
-        out += checkObjectTree(root, file);
+        // A file whose root is itself one control is a building block: made bare, it has no text to be named
+        // by; it is checked where a page or sheet uses it.
+        const bool buildingBlock = (isA(obj, "QQuickControl") || isA(obj, "QQuickTextInput")) && !isA(obj, "QQuickPopup") &&
+                                   !isA(obj, "QQuickPane") && !isA(obj, "QQuickPage");
+        out += buildingBlock ? iconProblemsOnly(checkObjectTree(root, file)) : checkObjectTree(root, file);
     }
     delete obj;
     QCoreApplication::processEvents();
