@@ -13,11 +13,7 @@ TextField {
     readonly property bool floated: activeFocus || text.length > 0
     readonly property real errorSpace: hasError ? errorLine.implicitHeight + 4 : 0
 
-    // The field's name is its label. A password echo mode clears the accessible name below QML when it is
-    // set (on the field's creation, or when the bus turns on): the name is given again after it.
-    readonly property string accessibleName: label.length > 0 ? label : hint
-    Accessible.name: accessibleName
-    Accessible.onPasswordEditChanged: Qt.callLater(() => { root.Accessible.name = ""; root.Accessible.name = root.accessibleName })
+    Accessible.name: label.length > 0 ? label : hint
     font.pixelSize: AppTheme.fieldTextSize
     color: AppTheme.textPrimary
     selectByMouse: true
