@@ -47,6 +47,11 @@ void prepareEngine(QQmlEngine& engine) { engine.addImportPath(QStringLiteral("qr
 // Loads every QML file of the app once, checks it (icon names, accessible names) and checks that every
 // route's page exists; used by CI.
 int selfTest() {
+    const selftest::Sandbox sandbox;
+    if (!sandbox.ok()) {
+        std::fprintf(stderr, "self-test: no temporary folder for the app's stores\n");
+        return 1;
+    }
     QQmlEngine engine;
     prepareEngine(engine);
     QList<QUrl> files;
@@ -126,9 +131,7 @@ extern "C" TAVRIN_APP_EXPORT int tavrin_app_main(int argc, char** argv) {
         app.installTranslator(&qtTranslator);
 
     if (QCoreApplication::arguments().contains(QStringLiteral("--self-test"))) {
-        const int rc = selfTest();
-        closePreferences();  // the pages it builds open the preferences database
-        return rc;
+        return selfTest();  // its sandbox closes the preferences database the pages open
     }
 
     BenchProbes probes;  // outlive the window

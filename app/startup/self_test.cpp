@@ -1,10 +1,15 @@
 #include "startup/self_test.h"
 
+#include "platform/preferences_store.h"
+#include "platform/secure_store.h"
+#include "services/secure_storage_service.h"
 #include "theme/icon_codepoints.h"
 
 #include <QAccessible>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QMetaMethod>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -161,7 +166,47 @@ private:
     QSet<QObject*> m_seen;
 };
 
+// The secure store of the sandbox: entries in memory, none at the start.
+class SandboxSecureStore : public SecureStore {
+public:
+    QCoro::Task<SecureReadResult> read(QString key) override {
+        const auto it = m_entries.constFind(key);
+        co_return it == m_entries.constEnd() ? SecureReadResult::notFound() : SecureReadResult::found(*it);
+    }
+    QCoro::Task<> write(QString key, QString value) override {
+        m_entries.insert(key, value);
+        co_return;
+    }
+    QCoro::Task<> remove(QString key) override {
+        m_entries.remove(key);
+        co_return;
+    }
+
+private:
+    QHash<QString, QString> m_entries;
+};
+
 }  // namespace
+
+Sandbox::Sandbox() {
+    closePreferences();  // a store opened before this point would still be the user's
+    for (const char* var : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
+        m_saved.append({QByteArray(var), qEnvironmentVariableIsSet(var) ? std::optional(qgetenv(var)) : std::nullopt});
+        const QString sub = m_dir.path() + QLatin1Char('/') + QString::fromLatin1(var).toLower();
+        QDir().mkpath(sub);
+        qputenv(var, QFile::encodeName(sub));
+    }
+    SecureStorageService::instance().setStoreForTesting(std::make_shared<SandboxSecureStore>());
+}
+
+Sandbox::~Sandbox() {
+    closePreferences();  // the pages' database lives in the folder about to go
+    SecureStorageService::instance().setStoreForTesting(nullptr);
+    for (const auto& [var, value] : m_saved) {
+        if (value) qputenv(var.constData(), *value);
+        else qunsetenv(var.constData());
+    }
+}
 
 QStringList missingPages(const QList<QUrl>& pages) {
     QStringList out;

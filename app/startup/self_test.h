@@ -3,8 +3,11 @@
 // exist, every icon name is one the icon font has, and every interactive control reaches the accessibility
 // bus with a name. Each check returns its problems as "file: problem" lines; none means it passes.
 #include <QList>
+#include <QPair>
+#include <optional>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QUrl>
 
 class QObject;
@@ -12,6 +15,24 @@ class QQmlEngine;
 class QQuickWindow;
 
 namespace tavrin::selftest {
+
+// The pages the self-test builds start their models, which read and write the app's stores. For the life of
+// this object the app's data, config and cache folders (the preferences database among them) are a fresh
+// temporary folder and the secure store is an empty one in memory, so the user's own preferences and keyring
+// are never read or changed. Make it before anything opens a store.
+class Sandbox {
+public:
+    Sandbox();
+    ~Sandbox();
+    Sandbox(const Sandbox&) = delete;
+    Sandbox& operator=(const Sandbox&) = delete;
+    QString folder() const { return m_dir.path(); }
+    bool ok() const { return m_dir.isValid(); }
+
+private:
+    QTemporaryDir m_dir;
+    QList<QPair<QByteArray, std::optional<QByteArray>>> m_saved;
+};
 
 // Page files that are not part of the app (a route or tab that would show nothing).
 QStringList missingPages(const QList<QUrl>& pages);
