@@ -88,6 +88,9 @@ Item {
             MouseArea {
                 anchors.fill: parent
                 z: -1
+                // A click anywhere on the card ticks too: on the bus this is the row, named after its child.
+                Accessible.role: Accessible.ListItem
+                Accessible.name: card.shownName
                 onClicked: root.changed(card.index, !card.ticked)
             }
         }

@@ -20,6 +20,12 @@ Item {
     implicitHeight: Math.max(64, nameText.implicitHeight + 2 * verticalPadding + 24)
     Accessible.role: tappable ? Accessible.Button : Accessible.ListItem
     Accessible.name: studentName
+    // The trailing control (a check box, a switch) carries the row's subject: the child's name.
+    Binding {
+        target: item.trailing ? item.trailing.Accessible : null
+        property: "name"
+        value: item.studentName
+    }
 
     onTrailingChanged: if (trailing) trailing.parent = trailingHolder
     Component.onCompleted: if (trailing) trailing.parent = trailingHolder

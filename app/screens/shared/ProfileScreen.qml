@@ -165,6 +165,7 @@ Page {
             Button {
                 id: logoutButton
                 objectName: "logoutButton"
+                Accessible.name: "Se déconnecter"
                 Layout.fillWidth: true
                 enabled: !screenState.busy
                 hoverEnabled: true
