@@ -2,12 +2,12 @@
 
 #include "components/offline_banner.h"
 #include "core/app_exception.h"
+#include "core/content_shown.h"
 #include "core/utils/action_guard.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/notice_host.h"
 #include "core/utils/ui_helpers.h"
 #include "platform/clock.h"
-#include "platform/first_frame_probe.h"
 #include "services/api_client.h"
 #include "services/offline_loader.h"
 #include "services/session_service.h"
@@ -167,7 +167,8 @@ QCoro::Task<> ActionScreenState::fetchTodaySchedules() {
     }
     m_loading = false;
     Q_EMIT changed();
-    bench::armDayProbe(QStringLiteral("lessons=%1").arg(m_todayLessons.size()));
+    ContentShownHook::instance().report(ContentShownHook::teacherDay,
+                                        QStringLiteral("lessons=%1").arg(m_todayLessons.size()));
 }
 
 QString ActionScreenState::sundayBannerText() const { return ActionGuard::buildSundayBanner(); }

@@ -4,6 +4,8 @@
 #include "services/auth_notifier.h"
 #include "services/secure_storage_service.h"
 #include "support/await.h"
+#include "support/in_memory_preferences_store.h"
+#include "support/in_memory_secure_store.h"
 #include "support/test_support.h"
 #include "support/view_support.h"
 #include "consent/consent_gate_host.h"

@@ -3,6 +3,7 @@
 #include "core/time_zones.h"
 #include "platform/secure_store.h"
 #include "services/secure_storage_service.h"
+#include "support/in_memory_secure_store.h"
 #include "support/test_support.h"
 
 #include <QtTest>

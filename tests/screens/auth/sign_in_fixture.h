@@ -12,6 +12,8 @@
 #include "platform/secure_store.h"
 #include "services/auth_notifier.h"
 #include "services/secure_storage_service.h"
+#include "support/in_memory_preferences_store.h"
+#include "support/in_memory_secure_store.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -4,6 +4,7 @@
 #include "screens/shared/startup_screen.h"
 #include "services/auth_notifier.h"
 #include "services/secure_storage_service.h"
+#include "support/in_memory_secure_store.h"
 #include "support/test_support.h"
 
 #include <QSignalSpy>
