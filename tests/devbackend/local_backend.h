@@ -4,13 +4,11 @@
 #include "core/app_exception.h"
 #include "dev_backend.h"
 #include "platform/backend_client.h"
+#include "support/await.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QMetaType>
 #include <QString>
 #include <exception>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -52,16 +50,6 @@ public:
     dev::DevBackend server;
 };
 
-// Processes events until `done` holds or `ms` passed; gives whether it holds.
-inline bool spinUntil(const std::function<bool()>& done, int ms = 15000) {
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
 // A task started now and watched from the test: done(), then value() or error().
 template <typename T>
 class Running {
@@ -79,7 +67,7 @@ public:
     bool done() const { return m_state->done; }
     bool waitDone(int ms = 15000) const {
         auto state = m_state;
-        return spinUntil([state] { return state->done; }, ms);
+        return waitUntil([state] { return state->done; }, ms);
     }
     std::exception_ptr error() const { return m_state->error; }
     Value value() const {

@@ -1,4 +1,4 @@
-#include "core/test_waits.h"
+#include "support/await.h"
 #include "platform/secure_store.h"
 #include "routing/router.h"
 #include "screens/shared/startup_screen.h"
