@@ -5,6 +5,7 @@
 //   TAVRIN_BENCH_DAY=1           the first frame drawn after the teacher's day has loaded (event "day")
 //   TAVRIN_BENCH_QUIT=1          quit the app right after a line
 // Without them it runs the app unchanged.
+#include "core/content_shown.h"
 #include "first_frame_probe.h"
 #include "startup/app_main.h"
 #include "tavrin_engine.h"
@@ -37,7 +38,7 @@ struct Probes {
     }
 
     void shown(const char* what, const QString& label) {
-        if (std::strcmp(what, "first-page") == 0) {
+        if (std::strcmp(what, tavrin::ContentShownHook::firstPage) == 0) {
             QQuickWindow* window = mainWindow();
             if (!window) return;
             // The window shows its first page from its first frame on.
@@ -48,7 +49,7 @@ struct Probes {
             // Armed once the teacher's day is loaded.
             if (tavrin::bench::dayProbeEnabled() && !day)
                 day = std::make_unique<tavrin::bench::FirstFrameProbe>(window, label, QByteArrayLiteral("day"));
-        } else if (std::strcmp(what, "teacher-day") == 0 && day) {
+        } else if (std::strcmp(what, tavrin::ContentShownHook::teacherDay) == 0 && day) {
             day->arm(label);  // only the first frame after it counts
         }
     }
