@@ -8,6 +8,9 @@
 #include "services/connectivity_service.h"
 #include "services/offline_loader.h"
 #include "services/secure_storage_service.h"
+#include "support/fake_link_monitor.h"
+#include "support/in_memory_preferences_store.h"
+#include "support/in_memory_secure_store.h"
 #include "support/test_support.h"
 
 #include <QTest>
