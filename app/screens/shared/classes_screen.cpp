@@ -1,6 +1,7 @@
 #include "screens/shared/classes_screen.h"
 
 #include "core/utils/ui_helpers.h"
+#include "routing/page_stack.h"
 #include "screens/shared/shared_rows.h"
 #include "services/api_client.h"
 #include "services/session_service.h"
@@ -22,6 +23,16 @@ bool ClassesScreenState::isAdministrativeRole(const QString& role) {
 void ClassesScreenState::onStart() { fetchClasses(); }
 
 void ClassesScreenState::reload() { fetchClasses(); }
+
+bool ClassesScreenState::openClass(int index, bool blocking) {
+    if (!m_classes.validIndex(index)) return false;
+    QVariantMap properties;
+    properties[QStringLiteral("classId")] = m_classes.value(index, "classId");
+    properties[QStringLiteral("className")] = m_classes.value(index, "name");
+    const QString page = blocking ? QStringLiteral("screens/shared/StudentsBlockListScreen.qml")
+                                  : QStringLiteral("screens/shared/StudentsListScreen.qml");
+    return PageStack::instance().push(PageStack::modulePage(page), properties);
+}
 
 QCoro::Task<> ClassesScreenState::fetchClasses() {
     auto guard = alive();

@@ -7,7 +7,7 @@
 // together with a successful load.
 //
 // A home embeds it as one of its tab pages: `ClassesScreen {}` (no parameter); the view pushes
-// StudentsListScreen / StudentsBlockListScreen over the shell.
+// StudentsListScreen / StudentsBlockListScreen over the shell (openClass).
 #include "core/json.h"
 #include "kit/row_list_model.h"
 #include "kit/screen_state.h"
@@ -36,6 +36,9 @@ public:
 
     // The pull-down: loads the list again (with the placeholder).
     Q_INVOKABLE void reload();
+    // A tap on the class at `index`: its students (first tab) or its blocking list (`blocking`, second tab),
+    // pushed over the shell with the row's identifier and name. False when nothing was pushed.
+    Q_INVOKABLE bool openClass(int index, bool blocking);
     QCoro::Task<> fetchClasses();
 
 Q_SIGNALS:
