@@ -26,10 +26,25 @@ Page {
         visible: screen.isAdmin
         currentIndex: pager.currentIndex
         onCurrentIndexChanged: pager.currentIndex = currentIndex
-        TabButton { text: "Classes"; Accessible.name: text }
-        TabButton { text: "Blocage & Réhab."; Accessible.name: text }
+        LabelTab { objectName: "classesTab"; label: "Classes" }
+        LabelTab { objectName: "blockingTab"; label: "Blocage & Réhab." }
     }
 
+    component LabelTab: TabButton {
+        id: tab
+        property string label
+        // Written as given: the style would take "&" for a shortcut mark and write capitals.
+        Accessible.name: label
+        contentItem: Text {
+            text: tab.label
+            textFormat: Text.PlainText
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            font.pixelSize: 14
+            font.weight: Font.DemiBold
+            color: tab.checked ? AppTheme.primary : AppTheme.textSecondary
+        }
+    }
     component ClassList: Item {
         id: listRoot
         property bool blocking: false

@@ -200,7 +200,7 @@ private Q_SLOTS:
         QTRY_COMPARE(texts(QStringLiteral("className")).mid(0, 4),
                      (QStringList{QStringLiteral("1ère A"), QStringLiteral("2ème B"), QStringLiteral("3ème A"),
                                   QStringLiteral("4ème B")}));
-        QVERIFY(findClickable(root(), QStringLiteral("Classes")));
+        QVERIFY(findShown(root(), QStringLiteral("classesTab")));
         QTest::qWait(1600);
         test::screenshot(m_window, QStringLiteral("classes_admin_") + w);
 
@@ -239,7 +239,7 @@ private Q_SLOTS:
         QTest::qWait(400);
 
         // The blocking tab: "Chance Mwamba" of "1ère A" is blocked.
-        test::clickItem(findClickable(root(), QStringLiteral("Blocage & Réhab.")));
+        test::clickItem(findShown(root(), QStringLiteral("blockingTab")));
         QTRY_VERIFY(findShown(root(), QStringLiteral("blockingClassList")));
         QTest::qWait(400);
         QQuickItem* blockCard = findCardOf(findShown(root(), QStringLiteral("blockingClassList")),
@@ -270,7 +270,7 @@ private Q_SLOTS:
             openHome(kSupervisor, width);
             QTRY_COMPARE_WITH_TIMEOUT(texts(QStringLiteral("className")).size(), 4, 10000);
             QVERIFY(!findShown(root(), QStringLiteral("classesTabs")));
-            QVERIFY(!findClickable(root(), QStringLiteral("Blocage & Réhab.")));
+            QVERIFY(!findShown(root(), QStringLiteral("blockingTab")));
             QTest::qWait(1600);
             test::screenshot(m_window, QStringLiteral("classes_supervisor_") + QString::number(width));
         }
