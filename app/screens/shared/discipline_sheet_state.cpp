@@ -339,6 +339,7 @@ void DisciplineSheetState::tapSelectAllAbsent() { setAllAbsent(!allAbsentTicked(
 void DisciplineSheetState::closeSheet() {
     if (!m_open) return;
     m_open = false;
+    setLoading(false);
     Q_EMIT openChanged();
     Q_EMIT closeRequested();
     if (isDone()) Q_EMIT finished();
