@@ -170,6 +170,7 @@ TavBottomSheet {
                 spacing: 8
                 CheckBox {
                     objectName: "selectAllStudents"
+                    Accessible.name: text
                     text: "Tout sélectionner"
                     font.bold: true
                     checked: body.st ? body.st.selectAll : false
@@ -185,11 +186,8 @@ TavBottomSheet {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     padding: 0
-                    students: body.st ? body.st.studentRows : []
-                    selectedIds: body.st ? body.st.selectedStudentIds : []
-                    nameKey: "name"
-                    idKey: "id"
-                    onChanged: (row, ticked) => body.st.toggleStudentSelection(row)
+                    students: body.st ? body.st.studentList : null
+                    onChanged: (position, ticked) => body.st.toggleStudentAt(position)
                 }
                 TavFilledButton {
                     objectName: "continueButton"
@@ -208,6 +206,7 @@ TavBottomSheet {
                 Button {
                     id: allPresent
                     objectName: "allPresentButton"
+                    Accessible.name: text
                     Layout.fillWidth: true
                     text: " Toute la classe est présente"
                     enabled: body.st ? !body.st.hasAnyAbsentStudent : false
@@ -239,6 +238,7 @@ TavBottomSheet {
                 TavDivider { Layout.fillWidth: true }
                 CheckBox {
                     objectName: "selectAllAbsent"
+                    Accessible.name: text
                     visible: body.st ? body.st.attendanceList.count > 0 : false
                     text: "Tout sélectionner"
                     font.bold: true
@@ -332,8 +332,9 @@ TavBottomSheet {
                 Button {
                     id: confirmAbsences
                     objectName: "confirmAbsencesButton"
+                    Accessible.name: text
                     Layout.fillWidth: true
-                    text: body.st ? body.st.confirmAbsencesLabel : ""
+                    text: body.st ? body.st.confirmAbsencesLabel : "Confirmer les absences (0)"
                     enabled: body.st ? body.st.tickedAbsentCount > 0 : false
                     contentItem: Text {
                         text: confirmAbsences.text

@@ -21,10 +21,6 @@ const QString kExclusion = QStringLiteral("Exclusion");
 
 bool needsMotif(const QString& type) { return type == kRenvoi || type == kExclusion; }
 
-QVariant toVariant(const Json& value) {
-    return QJsonDocument::fromJson(QByteArray::fromStdString(value.dump())).toVariant();
-}
-
 Json fromVariant(const QVariant& value) {
     const QByteArray text = QJsonDocument::fromVariant(value).toJson(QJsonDocument::Compact);
     Json parsed = parseUntrustedJson(text.toStdString());
@@ -91,6 +87,18 @@ DisciplineSheetState::DisciplineSheetState(DisciplineSheetPolicy policy, QObject
                                      return QVariant(rows::optText(row, {name}).value_or(rows::text(row, {id})));
                                  }),
       }),
+      m_studentList({
+          // An empty name shows "—" in the list.
+          RowListModel::field("name", {"name"}),
+          RowListModel::computed("ticked",
+                                 [this](const Json& row) {
+                                     const std::optional<QString> id = studentId(row);
+                                     if (!selectableId(id)) return QVariant(false);
+                                     return QVariant(std::any_of(
+                                         m_selectedStudents.begin(), m_selectedStudents.end(),
+                                         [&](const Json& selected) { return studentId(selected) == id; }));
+                                 }),
+      }),
       m_attendanceList({
           RowListModel::field("studentId", {"student_id"}),
           RowListModel::field("studentName", {"student_name"}, QStringLiteral("Élève")),
@@ -155,11 +163,6 @@ int DisciplineSheetState::selectedClassIndex() const {
     return -1;
 }
 
-QVariantList DisciplineSheetState::studentRows() const {
-    QVariantList list;
-    for (const Json& row : m_students) list << toVariant(row);
-    return list;
-}
 
 QStringList DisciplineSheetState::selectedStudentIds() const {
     QStringList ids;
@@ -259,7 +262,10 @@ void DisciplineSheetState::chooseClass(int index) {
     }
 }
 
-void DisciplineSheetState::toggleStudentSelection(const QVariantMap& row) { toggleStudentSelection(fromVariant(row)); }
+void DisciplineSheetState::toggleStudentAt(int position) {
+    if (position < 0 || position >= static_cast<int>(m_students.size())) return;
+    toggleStudentSelection(m_students[static_cast<std::size_t>(position)]);
+}
 
 void DisciplineSheetState::toggleStudentSelection(const Json& row) {
     const std::optional<QString> id = studentId(row);
@@ -273,6 +279,7 @@ void DisciplineSheetState::toggleStudentSelection(const Json& row) {
         m_selectedStudents.push_back(row);
         m_selectAll = static_cast<int>(m_selectedStudents.size()) == selectableStudentCount();
     }
+    m_studentList.refreshAll();
     Q_EMIT selectionChanged();
 }
 
@@ -283,6 +290,7 @@ void DisciplineSheetState::toggleSelectAll(const QVariant& value) {
     if (m_selectAll)
         for (const Json& row : m_students)
             if (selectableId(studentId(row))) m_selectedStudents.push_back(row);
+    m_studentList.refreshAll();
     Q_EMIT selectionChanged();
 }
 
@@ -391,6 +399,7 @@ QCoro::Task<> DisciplineSheetState::fetchStudents(QString classId, QString class
         for (Json& row : reply) m_students.push_back(std::move(row));
         m_selectedStudents.clear();
         m_selectAll = false;
+        m_studentList.setRows(m_students);
         Q_EMIT studentsChanged();
         Q_EMIT selectionChanged();
         setLoading(false);

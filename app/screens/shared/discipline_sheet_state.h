@@ -89,9 +89,8 @@ class DisciplineSheetState : public ScreenState {
     Q_PROPERTY(QString selectedClassId READ selectedClassId NOTIFY selectionChanged)
     Q_PROPERTY(int selectedClassIndex READ selectedClassIndex NOTIFY selectionChanged)
 
-    // Step 2 of the discipline types: the rows as the shared checkbox list takes them, and the ticks.
-    Q_PROPERTY(QVariantList studentRows READ studentRows NOTIFY studentsChanged)
-    Q_PROPERTY(QStringList selectedStudentIds READ selectedStudentIds NOTIFY selectionChanged)
+    // Step 2 of the discipline types: one entry per student ("name", "ticked"), and the ticks.
+    Q_PROPERTY(tavrin::RowListModel* studentList READ studentList CONSTANT)
     Q_PROPERTY(bool selectAll READ selectAll NOTIFY selectionChanged)
     Q_PROPERTY(bool canContinue READ canContinue NOTIFY selectionChanged)
 
@@ -152,7 +151,7 @@ public:
     int selectedClassIndex() const;
 
     const std::vector<Json>& students() const { return m_students; }
-    QVariantList studentRows() const;
+    RowListModel* studentList() { return &m_studentList; }
     QStringList selectedStudentIds() const;
     const std::vector<Json>& selectedStudents() const { return m_selectedStudents; }
     bool selectAll() const { return m_selectAll; }
@@ -181,7 +180,8 @@ public:
     // Steps 1 and 2. fetchStudents runs to its end (the returned task may be dropped).
     QCoro::Task<> fetchStudents(QString classId, QString className);
     Q_INVOKABLE void chooseClass(int index);
-    Q_INVOKABLE void toggleStudentSelection(const QVariantMap& row);
+    // The student at `position` of the list, ticked or unticked whatever the box shows.
+    Q_INVOKABLE void toggleStudentAt(int position);
     void toggleStudentSelection(const Json& row);
     // A missing (undefined) value changes nothing.
     Q_INVOKABLE void toggleSelectAll(const QVariant& value);
@@ -267,6 +267,7 @@ private:
     RequestToken m_loads;
 
     RowListModel m_classList;
+    RowListModel m_studentList;
     RowListModel m_attendanceList;
     Question m_confirm;
     Question m_info;
