@@ -12,8 +12,10 @@
 #include "services/auth_notifier.h"
 #include "services/connectivity_service.h"
 #include "services/secure_storage_service.h"
+#include "support/in_memory_preferences_store.h"
+#include "support/in_memory_secure_store.h"
 #include "support/test_support.h"
-#include "support/view_support.h"
+#include "support/view_harness.h"
 #include "consent/consent_gate_host.h"
 
 #include "dev_backend.h"
@@ -154,7 +156,7 @@ private Q_SLOTS:
         QVERIFY(!findShown(m_window->contentItem(), QStringLiteral("sundayBanner")));
         QTest::qWait(1600);  // let the empty-state and page animations settle before the picture
         test::screenshot(m_window, QStringLiteral("professeur_day_1280"));
-        QVERIFY2(test::qmlWarnings().isEmpty(), qPrintable(test::qmlWarnings().join(QLatin1Char('\n'))));
+        TAVRIN_NO_QML_WARNINGS();
     }
 
     // Narrow: the pager stays on the "Action" tab, which loads again and shows the same day; a lesson button
@@ -175,7 +177,7 @@ private Q_SLOTS:
         QTRY_VERIFY(NoticeHost::instance().showing());
         QVERIFY2(NoticeHost::instance().message().contains(QStringLiteral("Nouveau devoir - ")),
                  qPrintable(NoticeHost::instance().message()));
-        QVERIFY2(test::qmlWarnings().isEmpty(), qPrintable(test::qmlWarnings().join(QLatin1Char('\n'))));
+        TAVRIN_NO_QML_WARNINGS();
     }
 
     // A page pushed over the shell (on the "Notes" tab) covers it and gets its initial property; each back
@@ -247,6 +249,7 @@ private Q_SLOTS:
         QVERIFY(!PageStack::instance().push(page));
         QTest::qWait(50);
         QCOMPARE(PageStack::instance().depth(), 0);
+        test::qmlWarnings().clear();  // the refusal's own warning was expected
     }
 
     // A change of route clears the pushed pages (last: it leaves the teacher's home).
