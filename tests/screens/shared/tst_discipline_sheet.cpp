@@ -179,7 +179,7 @@ private Q_SLOTS:
         QCOMPARE(sheet->currentStep(), 4);
 
         test::Running<void> recording(sheet->submit());
-        QVERIFY(test::spinUntil([&] { return recording.done() || sheet->resultQuestion()->isPending(); }));
+        QVERIFY(test::waitUntil([&] { return recording.done() || sheet->resultQuestion()->isPending(); }));
         QCOMPARE(sheet->isOpen(), !closed);
         QCOMPARE(sheet->currentStep(), 4);
         if (!dialogTitle.isEmpty()) {
@@ -352,11 +352,11 @@ private Q_SLOTS:
         sheet->chooseClass(0);
         QVERIFY(sheet->loading());
         if (dismissed) {
-            QVERIFY(test::spinUntil([&] { return !m_fx.m_backend.requests().empty(); }));
+            QVERIFY(test::waitUntil([&] { return !m_fx.m_backend.requests().empty(); }));
             sheet->sheetClosed();
             QCOMPARE(finished.count(), 0);  // the load still runs
         }
-        QVERIFY(test::spinUntil([&] { return finished.count() > 0 || !sheet->loading(); }));
+        QVERIFY(test::waitUntil([&] { return finished.count() > 0 || !sheet->loading(); }));
         test::settle();
         QCOMPARE(errors.count(), opener.isEmpty() ? 0 : 1);
         if (!opener.isEmpty()) QCOMPARE(errors.at(0).at(0).toString(), opener);
@@ -464,7 +464,7 @@ private Q_SLOTS:
 
         // No: nothing is sent, the sheet stays.
         test::Running<void> first(sheet->handleMarkClassAllPresentTap());
-        QVERIFY(test::spinUntil([&] { return sheet->confirmQuestion()->isPending(); }));
+        QVERIFY(test::waitUntil([&] { return sheet->confirmQuestion()->isPending(); }));
         QCOMPARE(sheet->confirmQuestion()->request().value("title").toString(), QStringLiteral("Confirmer"));
         QCOMPARE(sheet->confirmQuestion()->request().value("text").toString(), question);
         sheet->confirmQuestion()->dismiss();  // a tap outside
@@ -474,7 +474,7 @@ private Q_SLOTS:
 
         m_fx.m_backend.clearRequests();
         test::Running<void> second(sheet->handleMarkClassAllPresentTap());
-        QVERIFY(test::spinUntil([&] { return sheet->confirmQuestion()->isPending(); }));
+        QVERIFY(test::waitUntil([&] { return sheet->confirmQuestion()->isPending(); }));
         sheet->confirmQuestion()->answer(true);
         QVERIFY(second.waitDone());
         QCOMPARE(successes.count(), 1);
@@ -527,7 +527,7 @@ private Q_SLOTS:
 
         test::Running<void> tap(sheet->handleConfirmAbsencesTap());
         Question* asked = sent.is_null() ? sheet->infoQuestion() : sheet->confirmQuestion();
-        QVERIFY(test::spinUntil([&] { return asked->isPending(); }));
+        QVERIFY(test::waitUntil([&] { return asked->isPending(); }));
         QCOMPARE(asked->request().value("title").toString(), title);
         QCOMPARE(asked->request().value("text").toString(), text);
         if (!sent.is_null()) QVERIFY(asked->request().value("destructive").toBool());
@@ -560,7 +560,7 @@ private Q_SLOTS:
         pick(*sheet, 0);
         sheet->toggleAbsent(1);
         test::Running<void> tap(sheet->handleConfirmAbsencesTap());
-        QVERIFY(test::spinUntil([&] { return sheet->confirmQuestion()->isPending(); }));
+        QVERIFY(test::waitUntil([&] { return sheet->confirmQuestion()->isPending(); }));
         sheet->confirmQuestion()->answer(true);
         QVERIFY(tap.waitDone());
         QCOMPARE(NoticeHost::instance().message(), QStringLiteral("Erreur: AppException(UNKNOWN): panne"));
@@ -599,9 +599,9 @@ private Q_SLOTS:
         pick(*sheet, 0);
         sheet->toggleAbsent(0);
         test::Running<void> tap(sheet->handleConfirmAbsencesTap());
-        QVERIFY(test::spinUntil([&] { return sheet->confirmQuestion()->isPending(); }));
+        QVERIFY(test::waitUntil([&] { return sheet->confirmQuestion()->isPending(); }));
         sheet->confirmQuestion()->answer(true);
-        QVERIFY(test::spinUntil([&] { return sheet->loading(); }));
+        QVERIFY(test::waitUntil([&] { return sheet->loading(); }));
         sheet->sheetClosed();
         QVERIFY(tap.waitDone());
         QCOMPARE(successes.count(), 0);

@@ -14,7 +14,10 @@
 #include "services/secure_storage_service.h"
 #include "support/desktop_double.h"
 #include "support/test_support.h"
-#include "support/view_support.h"
+#include "support/fake_link_monitor.h"
+#include "support/in_memory_preferences_store.h"
+#include "support/in_memory_secure_store.h"
+#include "support/view_harness.h"
 
 #include "dev_backend.h"
 

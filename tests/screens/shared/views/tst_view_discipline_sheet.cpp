@@ -7,7 +7,8 @@
 #include "platform/secure_store.h"
 #include "services/secure_storage_service.h"
 #include "support/test_support.h"
-#include "support/view_support.h"
+#include "support/in_memory_secure_store.h"
+#include "support/view_harness.h"
 
 #include "dev_backend.h"
 
