@@ -12,6 +12,8 @@
 #include "services/session_service.h"
 
 #include "screen_test_support.h"
+#include "support/fake_link_monitor.h"
+#include "support/in_memory_preferences_store.h"
 
 #include <QColor>
 #include <QMetaObject>
