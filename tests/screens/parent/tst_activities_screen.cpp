@@ -388,6 +388,8 @@ private Q_SLOTS:
     // moves only the calendar.
     void calendarRules() {
         auto screen = openLoaded();
+        QTRY_COMPARE(screen->upcomingInterrogations().size(), std::size_t(2));
+        QTRY_COMPARE(screen->schoolSuspensions().size(), std::size_t(1));
         m_backend.clearRequests();
         screen->onDaySelected(QDate(2025, 3, 9), QDate(2025, 3, 9));
         QTest::qWait(200);
