@@ -115,6 +115,7 @@ Item {
                     // while a vertical drag still scrolls the page around the calendar.
                     MouseArea {
                         anchors.fill: parent
+                        enabled: cell.inMonth
                         property real pressX: 0
                         property bool swiped: false
                         onPressed: mouse => {
@@ -137,7 +138,7 @@ Item {
                                 root.calendar.nextMonth()
                             }
                         }
-                        onClicked: if (!swiped && cell.inMonth && cell.selectable) root.calendar.tapCell(cell.index)
+                        onClicked: if (!swiped && cell.selectable) root.calendar.tapCell(cell.index)
                     }
                 }
             }

@@ -12,6 +12,7 @@ TavCard {
     property bool tappable: false
     signal tapped()
     padding: 14
+    implicitWidth: 320
     implicitHeight: Math.max(body.implicitHeight, 28) + 2 * padding
 
     Accessible.role: tappable ? Accessible.Button : Accessible.StaticText

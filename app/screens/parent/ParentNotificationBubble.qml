@@ -10,6 +10,7 @@ TavCard {
     property string time
     property bool today: false
     padding: 14
+    implicitWidth: 320
     implicitHeight: column.implicitHeight + 2 * padding
     elevation: 2
 
