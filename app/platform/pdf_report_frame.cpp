@@ -238,20 +238,28 @@ public:
         return out;
     }
 
-    // The widest line of a text that is not wrapped, and its widest character.
-    std::pair<double, double> natural(Font f, double size, const QByteArray& text) const {
-        double widest = 0, line = 0, widestChar = 0;
+    // What a text needs: its widest line unwrapped, its widest word, its widest character.
+    struct Needs {
+        double line = 0, word = 0, character = 0;
+    };
+    Needs natural(Font f, double size, const QByteArray& text) const {
+        Needs n;
+        double line = 0, word = 0;
         for (const char c : text) {
             if (c == '\n') {
-                widest = std::max(widest, line);
-                line = 0;
+                n.line = std::max(n.line, line);
+                n.word = std::max(n.word, word);
+                line = word = 0;
                 continue;
             }
             const double w = charWidth(f, size, c);
             line += w;
-            widestChar = std::max(widestChar, w);
+            word = c == ' ' ? 0 : word + w;
+            n.word = std::max(n.word, word);
+            n.character = std::max(n.character, w);
         }
-        return {std::max(widest, line), widestChar};
+        n.line = std::max(n.line, line);
+        return n;
     }
 
     // ---- pages
@@ -362,11 +370,13 @@ public:
 
         std::vector<QByteArray> header(static_cast<std::size_t>(columns));
         std::vector<std::vector<QByteArray>> cells(std::size_t(rowTexts.size()));
-        std::vector<double> naturalW(std::size_t(columns), 0), minW(std::size_t(columns), 0);
+        std::vector<double> naturalW(std::size_t(columns), 0), wordW(std::size_t(columns), 0),
+            minW(std::size_t(columns), 0);
         auto note = [&](std::size_t c, Font f, double size, const QByteArray& text) {
-            const auto [w, ch] = natural(f, size, text);
-            naturalW[c] = std::max(naturalW[c], w);
-            minW[c] = std::max(minW[c], ch);
+            const Needs n = natural(f, size, text);
+            naturalW[c] = std::max(naturalW[c], n.line);
+            wordW[c] = std::max(wordW[c], n.word);
+            minW[c] = std::max(minW[c], n.character);
         };
         for (qsizetype c = 0; c < columns; ++c) {
             header[std::size_t(c)] = toCp1252(headerTexts.at(c));
@@ -385,9 +395,10 @@ public:
         for (std::size_t c = 0; c < std::size_t(columns); ++c) {
             if (minW[c] <= 0) minW[c] = charWidth(Regular, m_style.cellSize, 'W');
             minW[c] += pad2;
-            naturalW[c] = std::max(naturalW[c] + pad2, minW[c]);
+            wordW[c] = std::max(wordW[c] + pad2, minW[c]);
+            naturalW[c] = std::max(naturalW[c] + pad2, wordW[c]);
         }
-        t.widths = fitWidths(naturalW, minW, page::bodyWidth);
+        t.widths = fitWidths(naturalW, wordW, minW, page::bodyWidth);
 
         auto wrapRow = [&](Font f, double size, const std::vector<QByteArray>& texts) {
             TableRow row;
@@ -405,16 +416,37 @@ public:
         return t;
     }
 
-    // Column widths that fill `total`: the natural widths scaled, none below its minimum.
-    static std::vector<double> fitWidths(const std::vector<double>& natural, const std::vector<double>& minimum,
-                                         double total) {
+    // Column widths that fill `total`. When the natural widths fit, they are scaled up. Otherwise every column
+    // keeps its widest word and the room left is shared in proportion to what each would wrap; when even the
+    // words do not fit, the words' widths shrink alike, none below its minimum (a padding and a character).
+    static std::vector<double> fitWidths(const std::vector<double>& natural, const std::vector<double>& word,
+                                         const std::vector<double>& minimum, double total) {
         const std::size_t n = natural.size();
         std::vector<double> out(n);
-        double naturalSum = 0, minimumSum = 0;
+        double naturalSum = 0, wordSum = 0;
         for (std::size_t i = 0; i < n; ++i) {
             naturalSum += natural[i];
-            minimumSum += minimum[i];
+            wordSum += word[i];
         }
+        if (naturalSum <= total) {
+            for (std::size_t i = 0; i < n; ++i) out[i] = natural[i] * total / naturalSum;
+            return out;
+        }
+        if (wordSum <= total) {
+            const double excess = naturalSum - wordSum;  // > 0 here
+            for (std::size_t i = 0; i < n; ++i) out[i] = word[i] + (natural[i] - word[i]) * (total - wordSum) / excess;
+            return out;
+        }
+        return shrink(word, minimum, total);
+    }
+
+    // `wanted` scaled down to `total`, none below its minimum.
+    static std::vector<double> shrink(const std::vector<double>& wanted, const std::vector<double>& minimum,
+                                      double total) {
+        const std::size_t n = wanted.size();
+        std::vector<double> out(n);
+        double minimumSum = 0;
+        for (const double m : minimum) minimumSum += m;
         if (minimumSum >= total) {  // too many columns: the minimums, shrunk alike
             for (std::size_t i = 0; i < n; ++i) out[i] = minimum[i] * total / minimumSum;
             return out;
@@ -422,13 +454,13 @@ public:
         std::vector<bool> atMinimum(n, false);
         while (true) {
             double fixed = 0, free = 0;
-            for (std::size_t i = 0; i < n; ++i) (atMinimum[i] ? fixed : free) += atMinimum[i] ? minimum[i] : natural[i];
+            for (std::size_t i = 0; i < n; ++i) (atMinimum[i] ? fixed : free) += atMinimum[i] ? minimum[i] : wanted[i];
             if (free <= 0) break;
             const double scale = (total - fixed) / free;
             bool changed = false;
             for (std::size_t i = 0; i < n; ++i) {
                 if (atMinimum[i]) continue;
-                out[i] = natural[i] * scale;
+                out[i] = wanted[i] * scale;
                 if (out[i] < minimum[i]) {
                     atMinimum[i] = true;
                     changed = true;

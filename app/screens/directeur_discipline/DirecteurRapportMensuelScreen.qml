@@ -21,6 +21,7 @@ Page {
     }
 
     Flickable {
+        id: flick
         anchors.fill: parent
         contentHeight: column.implicitHeight + 32
         clip: true
@@ -29,7 +30,7 @@ Page {
             id: column
             x: 16
             y: 16
-            width: Math.min(parent.width - 32, 720)
+            width: Math.min(flick.width - 32, 720)
             spacing: 12
 
             Label {
