@@ -227,6 +227,15 @@ public:
     QList<Line> wrap(Font f, double size, const QByteArray& text, double room) const {
         QList<Line> out;
         const double space = charWidth(f, size, ' ');
+        if (!text.contains('\n')) {  // most texts: one paragraph, and often one line
+            const double w = width(f, size, text);
+            if (w <= room + 1e-6) {
+                out.append({text, w});
+                return out;
+            }
+            wrapParagraph(f, size, text, room, space, out);
+            return out;
+        }
         qsizetype start = 0;
         while (true) {
             qsizetype end = text.indexOf('\n', start);
@@ -294,11 +303,17 @@ public:
 
     // ---- drawing
 
-    void fillRect(double x, double y, double w, double h, std::uint32_t color) {
+    void setFill(std::uint32_t color) {
         const Rgb c = rgb(color);
         HPDF_Page_SetRGBFill(m_page, c.r, c.g, c.b);
+    }
+    void rect(double x, double y, double w, double h) {
         HPDF_Page_Rectangle(m_page, HPDF_REAL(x), HPDF_REAL(y), HPDF_REAL(w), HPDF_REAL(h));
         HPDF_Page_Fill(m_page);
+    }
+    void fillRect(double x, double y, double w, double h, std::uint32_t color) {
+        setFill(color);
+        rect(x, y, w, h);
     }
 
     void drawTexts(HPDF_Page p, const std::vector<PlacedText>& texts) {
@@ -539,18 +554,16 @@ public:
         HPDF_Page p = m_page;
         const double left = page::margin;
         const double right = page::margin + page::bodyWidth;
-        // Fills: the header, the even rows; the light rule under the odd rows.
-        for (const Slice& s : segment) {
-            const double bottom = s.top - s.height;
-            if (s.index < 0) {
-                fillRect(left, bottom, page::bodyWidth, s.height, colors::darkBlue);
-            } else if (s.index % 2 == 1) {
-                fillRect(left, bottom, page::bodyWidth, s.height, colors::rowFill);
-            } else {
-                // Just above the row's bottom grid line, so it shows beside it.
-                fillRect(left, bottom + kRuleWidth / 2, page::bodyWidth, kRuleWidth, colors::rowRule);
-            }
-        }
+        // Fills: the header, the even rows; the light rule under the odd rows (one colour set for each kind).
+        for (const Slice& s : segment)
+            if (s.index < 0) fillRect(left, s.top - s.height, page::bodyWidth, s.height, colors::darkBlue);
+        setFill(colors::rowFill);
+        for (const Slice& s : segment)
+            if (s.index >= 0 && s.index % 2 == 1) rect(left, s.top - s.height, page::bodyWidth, s.height);
+        setFill(colors::rowRule);
+        // Just above the row's bottom grid line, so it shows beside it.
+        for (const Slice& s : segment)
+            if (s.index >= 0 && s.index % 2 == 0) rect(left, s.top - s.height + kRuleWidth / 2, page::bodyWidth, kRuleWidth);
         // Texts.
         std::vector<PlacedText> texts;
         for (const Slice& s : segment) {
