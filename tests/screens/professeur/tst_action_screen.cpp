@@ -49,7 +49,7 @@ dev::DevJson week() {
 
 QStringList classNames(const ActionScreenState& s) {
     QStringList out;
-    for (const QVariant& card : s.lessonCards()) out << card.toMap().value(QStringLiteral("className")).toString();
+    for (int i = 0; i < s.lessonCards()->count(); ++i) out << s.lessonCards()->value(i, "className").toString();
     return out;
 }
 
@@ -297,7 +297,7 @@ private Q_SLOTS:
     void mondayLessonsAndTheStoredWeek() {
         auto screen = openLoaded();
         QCOMPARE(classNames(*screen), (QStringList{QStringLiteral("1ère A"), QStringLiteral("Classe")}));
-        QCOMPARE(screen->lessonCards().at(1).toMap().value(QStringLiteral("subjectName")).toString(), QStringLiteral("Matière"));
+        QCOMPARE(screen->lessonCards()->value(1, "subjectName").toString(), QStringLiteral("Matière"));
         QCOMPARE(screen->todayLessons().front().value("schedule_id", ""), std::string("e1"));
         QVERIFY(!screen->offline());
         QCOMPARE(screen->lastUpdate(), std::optional<QDateTime>(kMonday));
@@ -311,7 +311,7 @@ private Q_SLOTS:
         m_secure->entries.clear();
         auto screen = openLoaded();
         QVERIFY(!screen->offline());
-        QVERIFY(screen->lessonCards().isEmpty());
+        QVERIFY(screen->lessonCards()->isEmpty());
         QCOMPARE(screen->emptyMessage(), QStringLiteral("Vous n'avez pas cours aujourd'hui."));
         QCOMPARE(screen->emptyIcon(), QStringLiteral("event_busy"));
         QVERIFY(screen->showPedagogicBanner());
