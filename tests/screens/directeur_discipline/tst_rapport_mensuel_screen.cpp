@@ -385,13 +385,13 @@ private Q_SLOTS:
         screen->setPeriodIndex(int(Period::Month));
         screen->generateAndDownloadPDF();
         QVERIFY(screen->generating());
-        QVERIFY(test::spinUntil([&] { return !m_backend->procedures().empty(); }));
+        QVERIFY(test::waitUntil([&] { return !m_backend->procedures().empty(); }));
         screen.reset();
         if (fails) {
             QTest::qWait(600);
             QVERIFY(downloadedFiles().isEmpty());
         } else {
-            QVERIFY(test::spinUntil([&] { return !m_desktop->desktop->opened.isEmpty(); }));
+            QVERIFY(test::waitUntil([&] { return !m_desktop->desktop->opened.isEmpty(); }));
             QCOMPARE(downloadedFiles(), QStringList{u8("rapport_mois_mars-2026.pdf")});
         }
         QCOMPARE(notice(), QString());

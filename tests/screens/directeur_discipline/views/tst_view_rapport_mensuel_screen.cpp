@@ -10,7 +10,7 @@
 #include "support/desktop_double.h"
 #include "support/pdf_tools.h"
 #include "support/test_support.h"
-#include "support/view_support.h"
+#include "support/view_harness.h"
 
 #include <QDir>
 #include <QFile>

@@ -13,7 +13,7 @@
 #include "services/secure_storage_service.h"
 #include "support/messaging_double.h"
 #include "support/test_support.h"
-#include "support/view_support.h"
+#include "support/view_harness.h"
 
 #include "dev_backend.h"
 
