@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Tavrin
 
 // The view of a yes-or-no Question: opens when the model asks; the request gives "title", "text",
-// "confirmText", "cancelText" and "destructive" (a red confirm button). Any other way of closing, or the
+// "confirmText", "cancelText", "destructive" (a red confirm button) and "confirmColor" (the confirm button's
+// own colour). Any other way of closing, or the
 // dialog going away, answers no.
 Dialog {
     id: dialog
@@ -35,7 +36,8 @@ Dialog {
         TavTextButton {
             objectName: "confirmButton"
             text: dialog.request.confirmText !== undefined ? String(dialog.request.confirmText) : "Confirmer"
-            textColor: dialog.request.destructive ? AppTheme.errorDark : AppTheme.textButton
+            textColor: dialog.request.confirmColor !== undefined ? String(dialog.request.confirmColor)
+                     : dialog.request.destructive ? AppTheme.errorDark : AppTheme.textButton
             onClicked: { if (dialog.question) dialog.question.answer(true); dialog.close() }
         }
         TavTextButton {
