@@ -22,7 +22,7 @@
 
 namespace tavrin::professeur {
 
-class AbsenceBottomSheetState : public LessonFormState {
+class AbsenceBottomSheetState : public tavrin::professeur::LessonFormState {
     Q_OBJECT
     QML_NAMED_ELEMENT(ProfesseurAbsenceSheetState)
     QML_UNCREATABLE("opened by the teacher's action screen")
@@ -79,7 +79,7 @@ private:
     QSet<QString> m_selected;
 };
 
-class PickupBottomSheetState : public LessonFormState {
+class PickupBottomSheetState : public tavrin::professeur::LessonFormState {
     Q_OBJECT
     QML_NAMED_ELEMENT(ProfesseurPickupSheetState)
     QML_UNCREATABLE("opened by the teacher's action screen")

@@ -22,7 +22,7 @@
 
 namespace tavrin::professeur {
 
-class LessonFormState : public ScreenState {
+class LessonFormState : public tavrin::ScreenState {
     Q_OBJECT
     QML_ANONYMOUS
     Q_PROPERTY(bool open READ isOpen NOTIFY openChanged)

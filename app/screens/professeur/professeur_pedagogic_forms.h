@@ -20,7 +20,7 @@
 
 namespace tavrin::professeur {
 
-class PedagogicFormState : public LessonFormState {
+class PedagogicFormState : public tavrin::professeur::LessonFormState {
     Q_OBJECT
     QML_ANONYMOUS
     Q_PROPERTY(QString title READ title CONSTANT)
@@ -74,7 +74,7 @@ private:
     QString m_description;
 };
 
-class HomeworkBottomSheetState : public PedagogicFormState {
+class HomeworkBottomSheetState : public tavrin::professeur::PedagogicFormState {
     Q_OBJECT
     QML_NAMED_ELEMENT(ProfesseurHomeworkSheetState)
     QML_UNCREATABLE("opened by the teacher's action screen")
@@ -91,7 +91,7 @@ protected:
                     const QString& dayText, const Json& description) const override;
 };
 
-class TestDialogState : public PedagogicFormState {
+class TestDialogState : public tavrin::professeur::PedagogicFormState {
     Q_OBJECT
     QML_NAMED_ELEMENT(ProfesseurTestDialogState)
     QML_UNCREATABLE("opened by the teacher's action screen")
@@ -110,7 +110,7 @@ protected:
                     const QString& dayText, const Json& description) const override;
 };
 
-class UpcomingInterrogationBottomSheetState : public PedagogicFormState {
+class UpcomingInterrogationBottomSheetState : public tavrin::professeur::PedagogicFormState {
     Q_OBJECT
     QML_NAMED_ELEMENT(ProfesseurUpcomingInterrogationSheetState)
     QML_UNCREATABLE("opened by the teacher's action screen")
