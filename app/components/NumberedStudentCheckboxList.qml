@@ -3,68 +3,57 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import Tavrin
 
-// Students as cards with a check box, a name and a small numbered disc. A box is ticked when the row's
-// id (under `idKey`) is in `selectedIds`; toggling gives `changed(row, ticked)` and the caller rebuilds
-// `selectedIds`. A row without an id never shows ticked.
+// Students as cards with a check box, a name and a small numbered disc, in the model's order.
+// The model (`students`, e.g. a RowListModel of the screen) must have the roles:
+//   name    the student's name as shown (an empty text shows "—");
+//   ticked  whether the box shows ticked (the screen model decides: a row without an id never is).
+// Toggling gives `changed(position, ticked)`; the screen model owns the ticks and signals the row again.
 Item {
     id: root
-    property var students: []
-    property var selectedIds: []
-    property string nameKey: "name"
-    property string idKey: "id"
+    property var students: null
     property real padding: 16
-    signal changed(var row, bool ticked)
-
-    function nameOf(row) {
-        const name = row ? row[root.nameKey] : undefined
-        return name === undefined || name === null ? "—" : String(name)
-    }
-    function isTicked(row) {
-        const id = row ? row[root.idKey] : undefined
-        if (id === undefined || id === null) return false
-        const text = String(id)
-        for (let i = 0; i < root.selectedIds.length; ++i)
-            if (String(root.selectedIds[i]) === text) return true
-        return false
-    }
+    signal changed(int position, bool ticked)
 
     Text {
         anchors.centerIn: parent
-        visible: !root.students || root.students.length === 0
+        visible: checkList.count === 0
         text: "Aucun élève"
         color: AppTheme.textSecondary
         font.pixelSize: 15
     }
     ListView {
+        id: checkList
         objectName: "studentCheckList"
         anchors.fill: parent
         anchors.margins: root.padding
-        visible: root.students && root.students.length > 0
+        visible: count > 0
         model: root.students
         clip: true
         spacing: 8
         delegate: TavCard {
             id: card
-            required property var modelData
             required property int index
-            readonly property bool ticked: root.isTicked(modelData)
+            required property string name
+            required property bool ticked
+            readonly property string shownName: name.length > 0 ? name : "—"
             width: ListView.view.width
             height: 60
             elevation: 1
             radius: 12
             CheckBox {
                 id: box
+                objectName: "studentCheck_" + card.index
                 anchors.left: parent.left
                 anchors.leftMargin: 4
                 anchors.verticalCenter: parent.verticalCenter
                 checked: card.ticked
                 Material.accent: AppTheme.primary
-                Accessible.name: root.nameOf(card.modelData)
+                Accessible.name: card.shownName
                 // The caller owns the ticks: report, then show the caller's state again.
                 onToggled: {
                     const wanted = checked
                     checked = Qt.binding(() => card.ticked)
-                    root.changed(card.modelData, wanted)
+                    root.changed(card.index, wanted)
                 }
             }
             Text {
@@ -72,7 +61,7 @@ Item {
                 anchors.right: number.left
                 anchors.margins: 8
                 anchors.verticalCenter: parent.verticalCenter
-                text: root.nameOf(card.modelData)
+                text: card.shownName
                 font.pixelSize: 15
                 font.bold: true
                 color: AppTheme.textPrimary
@@ -99,7 +88,10 @@ Item {
             MouseArea {
                 anchors.fill: parent
                 z: -1
-                onClicked: root.changed(card.modelData, !card.ticked)
+                // A click anywhere on the card ticks too: on the bus this is the row, named after its child.
+                Accessible.role: Accessible.ListItem
+                Accessible.name: card.shownName
+                onClicked: root.changed(card.index, !card.ticked)
             }
         }
     }

@@ -2,6 +2,8 @@ import QtQuick
 import Tavrin
 
 // One numbered student card: a disc with the number, the name in bold, an optional trailing control.
+// It reads no model itself: as the delegate of a list whose model has the role `name` (the student's name,
+// see NumberedStudentList), the list passes the row's `index` and its name as `studentName`.
 Item {
     id: item
     property int index: 0
@@ -18,6 +20,12 @@ Item {
     implicitHeight: Math.max(64, nameText.implicitHeight + 2 * verticalPadding + 24)
     Accessible.role: tappable ? Accessible.Button : Accessible.ListItem
     Accessible.name: studentName
+    // The trailing control (a check box, a switch) carries the row's subject: the child's name.
+    Binding {
+        target: item.trailing ? item.trailing.Accessible : null
+        property: "name"
+        value: item.studentName
+    }
 
     onTrailingChanged: if (trailing) trailing.parent = trailingHolder
     Component.onCompleted: if (trailing) trailing.parent = trailingHolder

@@ -2,28 +2,24 @@ import QtQuick
 import QtQuick.Controls
 import Tavrin
 
-// Students as numbered cards, in the given order. Rows are maps; the name is read under `nameKey`
-// ("—" without one). With `tappable` set, a tap gives `tapped(row, position)`.
+// Students as numbered cards, in the model's order.
+// The model (`students`, e.g. a RowListModel of the screen) must have the role:
+//   name  the student's name as shown (an empty text shows "—").
+// With `tappable` set, a tap gives `tapped(position)`; the screen model finds the row by its position.
 Item {
     id: root
-    property var students: []
-    property string nameKey: "name"
+    property var students: null
     property bool tappable: false
     property real padding: 0
     property real itemHorizontalPadding: 16
     property real itemVerticalPadding: 8
     property color cardColor: "white"
     property color accentColor: AppTheme.primary
-    signal tapped(var row, int position)
-
-    function nameOf(row) {
-        const name = row ? row[root.nameKey] : undefined
-        return name === undefined || name === null ? "—" : String(name)
-    }
+    signal tapped(int position)
 
     Text {
         anchors.centerIn: parent
-        visible: !root.students || root.students.length === 0
+        visible: list.count === 0
         text: "Aucun élève"
         color: AppTheme.textSecondary
         font.pixelSize: 15
@@ -33,20 +29,20 @@ Item {
         objectName: "studentList"
         anchors.fill: parent
         anchors.margins: root.padding
-        visible: root.students && root.students.length > 0
+        visible: count > 0
         model: root.students
         clip: true
         delegate: NumberedStudentItem {
-            required property var modelData
             required index
+            required property string name
             width: ListView.view.width
-            studentName: root.nameOf(modelData)
+            studentName: name.length > 0 ? name : "—"
             cardColor: root.cardColor
             accentColor: root.accentColor
             horizontalPadding: root.itemHorizontalPadding
             verticalPadding: root.itemVerticalPadding
             tappable: root.tappable
-            onTapped: root.tapped(modelData, index)
+            onTapped: root.tapped(index)
         }
         ScrollBar.vertical: ScrollBar {}
     }

@@ -9,6 +9,9 @@ Rectangle {
     width: parent ? parent.width : implicitWidth
     implicitHeight: Math.max(40, line.implicitHeight + 16)
     color: AppTheme.offlineOrange
+    // The band reaches the accessibility bus as one text; its line is not read a second time.
+    Accessible.role: Accessible.StaticText
+    Accessible.name: line.text
 
     Row {
         anchors.fill: parent
@@ -30,6 +33,7 @@ Rectangle {
             font.pixelSize: 13
             wrapMode: Text.WordWrap
             textFormat: Text.PlainText
+            Accessible.ignored: true
         }
     }
 }

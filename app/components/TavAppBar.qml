@@ -54,6 +54,7 @@ Rectangle {
             height: parent.height
             ToolButton {
                 id: backButton
+                objectName: "appBarBackButton"
                 visible: !bar.leading && bar.implyBackButton && bar.canGoBack
                 anchors.verticalCenter: parent.verticalCenter
                 Accessible.name: "Retour"

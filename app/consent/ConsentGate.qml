@@ -86,6 +86,7 @@ Item {
                 CheckBox {
                     id: tickBox
                     objectName: "consentTick"
+                    Accessible.name: text
                     Layout.fillWidth: true
                     checked: ConsentGateHostState.ticked
                     onToggled: ConsentGateHostState.ticked = checked

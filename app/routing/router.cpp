@@ -1,10 +1,10 @@
 #include "routing/router.h"
 
 #include "core/roles.h"
+#include "routing/page_stack.h"
 #include "services/account_storage_service.h"
 #include "services/auth_notifier.h"
 
-#include <QFile>
 #include <QPointer>
 #include <QQmlEngine>
 
@@ -12,25 +12,28 @@ namespace tavrin {
 
 namespace {
 
+// The route table: every route's page file (below app/) and title. A route whose screen is not part of the app
+// yet shows the one placeholder page, which shows the route's title. Every page file listed here is compiled
+// into the app (a test and `--self-test` check it); nothing is looked up on disk at run time.
 struct RouteEntry {
     const char* path;
-    const char* qmlFile;  // below the module's resource folder
-    const char* title;    // shown while the screen is not yet part of the app
+    const char* pageFile;
+    const char* title;
 };
+
+constexpr const char* kPlaceholder = "routing/PlaceholderPage.qml";
 
 const RouteEntry kRoutes[] = {
     {"/startup", "screens/shared/StartupScreen.qml", "TavrinApp"},
     {"/auth/login", "screens/auth/LoginScreen.qml", "Connexion"},
     {"/account-selection", "screens/shared/AccountSelectionScreen.qml", "Comptes déjà connectés"},
-    {"/parent/home", "screens/parent/ParentShell.qml", "Parent"},
+    {"/parent/home", kPlaceholder, "Parent"},
     {"/professeur/home", "screens/professeur/ProfesseurShell.qml", "Professeur"},
-    {"/surveillant/home", "screens/surveillant/SurveillantShell.qml", "Surveillant"},
-    {"/directeur/home", "screens/directeur/DirecteurShell.qml", "Directeur de discipline"},
-    {"/secretaire/home", "screens/secretaire/SecretaireShell.qml", "Secrétaire / Préfet"},
-    {"/caissier/home", "screens/caissier/CaissierShell.qml", "Caissier"},
+    {"/surveillant/home", kPlaceholder, "Surveillant"},
+    {"/directeur/home", kPlaceholder, "Directeur de discipline"},
+    {"/secretaire/home", kPlaceholder, "Secrétaire / Préfet"},
+    {"/caissier/home", kPlaceholder, "Caissier"},
 };
-
-const QString kModuleRoot = QStringLiteral(":/qt/qml/Tavrin/");
 
 const RouteEntry* findRoute(const QString& path) {
     for (const auto& r : kRoutes)
@@ -118,12 +121,16 @@ void Router::reevaluate() {
 
 bool Router::knownRoute() const { return findRoute(m_location) != nullptr; }
 
+QUrl Router::pageUrlFor(const QString& path) {
+    const RouteEntry* r = findRoute(path);
+    return r ? PageStack::modulePage(QString::fromUtf8(r->pageFile)) : QUrl();
+}
+
+QUrl Router::placeholderPageUrl() { return PageStack::modulePage(QString::fromUtf8(kPlaceholder)); }
+
 QUrl Router::pageUrl() const {
-    const RouteEntry* r = findRoute(m_location);
-    if (!r) return QUrl(QStringLiteral("qrc:/qt/qml/Tavrin/routing/RouteErrorPage.qml"));
-    const QString file = kModuleRoot + QString::fromUtf8(r->qmlFile);
-    if (QFile::exists(file)) return QUrl(QStringLiteral("qrc") + file);
-    return QUrl(QStringLiteral("qrc:/qt/qml/Tavrin/screens/shared/PlaceholderPage.qml"));
+    const QUrl url = pageUrlFor(m_location);
+    return url.isEmpty() ? PageStack::modulePage(QStringLiteral("routing/RouteErrorPage.qml")) : url;
 }
 
 QString Router::pageTitle() const {

@@ -35,6 +35,12 @@ public:
     static const QStringList& routes();
     // Where the router starts: remembered accounts first, then the session's home, else the sign-in.
     static QString initialLocation(bool hasAccounts, const std::optional<UserSession>& session);
+    // The page a route shows, from the route table (a qrc: URL of the app's module); empty for an unknown path.
+    // Every route has its page file in the table, so a missing file is a fault of the build, never a page
+    // chosen at run time: the tests and `--self-test` check that each one is part of the app.
+    static QUrl pageUrlFor(const QString& path);
+    // The one page of the routes whose screen is not part of the app yet (it shows the route's title).
+    static QUrl placeholderPageUrl();
     // The redirect for one path: the path to show instead, or the path itself when it passes.
     static QString redirect(const QString& path, const std::optional<UserSession>& session);
 

@@ -5,6 +5,7 @@
 #include "platform/first_frame_probe.h"
 #include "platform/preferences_store.h"
 #include "routing/router.h"
+#include "startup/self_test.h"
 #include "startup/startup.h"
 #include "consent/consent_gate_host.h"
 
@@ -18,6 +19,7 @@
 #include <QQuickWindow>
 #include <QTranslator>
 #include <qcoro/qcorosignal.h>
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <dlfcn.h>
@@ -42,24 +44,24 @@ namespace {
 
 void prepareEngine(QQmlEngine& engine) { engine.addImportPath(QStringLiteral("qrc:/qt/qml")); }
 
-// Loads every QML file of the app once and reports the ones that fail; used by CI.
+// Loads every QML file of the app once, checks it (icon names, accessible names) and checks that every
+// route's page exists; used by CI.
 int selfTest() {
+    const selftest::Sandbox sandbox;
+    if (!sandbox.ok()) {
+        std::fprintf(stderr, "self-test: no temporary folder for the app's stores\n");
+        return 1;
+    }
     QQmlEngine engine;
     prepareEngine(engine);
-    int failures = 0, count = 0;
+    QList<QUrl> files;
     QDirIterator it(QStringLiteral(":/qt/qml/Tavrin"), {QStringLiteral("*.qml")}, QDir::Files,
                     QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        ++count;
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc") + path), QQmlComponent::PreferSynchronous);
-        if (component.isError()) {
-            ++failures;
-            std::fprintf(stderr, "self-test: %s\n", qPrintable(component.errorString()));
-        }
-    }
-    std::fprintf(stdout, "self-test: %d QML files, %d failed\n", count, failures);
-    return failures == 0 && count > 0 ? 0 : 1;
+    while (it.hasNext()) files.append(QUrl(QStringLiteral("qrc") + it.next()));
+    std::sort(files.begin(), files.end());
+    QList<QUrl> pages;
+    for (const QString& route : Router::routes()) pages.append(Router::pageUrlFor(route));
+    return selftest::run(engine, files, pages);
 }
 
 // Start-up, then the main window; runs on the event loop.
@@ -148,7 +150,9 @@ extern "C" TAVRIN_APP_EXPORT int tavrin_app_main(int argc, char** argv) {
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         app.installTranslator(&qtTranslator);
 
-    if (QCoreApplication::arguments().contains(QStringLiteral("--self-test"))) return selfTest();
+    if (QCoreApplication::arguments().contains(QStringLiteral("--self-test"))) {
+        return selfTest();  // its sandbox closes the preferences database the pages open
+    }
 
     BenchProbes probes;  // outlive the window
     QQmlApplicationEngine engine;

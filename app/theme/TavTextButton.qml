@@ -7,6 +7,7 @@ import Tavrin
 Button {
     id: root
     hoverEnabled: true
+    Accessible.name: text
     // The button's text as written (the style would write it in capitals).
     font.capitalization: Font.MixedCase
     property color textColor: AppTheme.textButton

@@ -13,7 +13,12 @@ TextField {
     readonly property bool floated: activeFocus || text.length > 0
     readonly property real errorSpace: hasError ? errorLine.implicitHeight + 4 : 0
 
+    // The field's name is its label. Qt 6.4 reads the accessible name as empty while the field's accessible
+    // "password edit" flag is up, and a TextField raises that flag in a password echo mode whenever the bus
+    // turns on or the mode changes: the label would never reach a screen reader. The flag is lowered again;
+    // the bus still reports the field as a password field (its state follows the echo mode).
     Accessible.name: label.length > 0 ? label : hint
+    Accessible.onPasswordEditChanged: if (root.Accessible.passwordEdit) root.Accessible.passwordEdit = false
     font.pixelSize: AppTheme.fieldTextSize
     color: AppTheme.textPrimary
     selectByMouse: true

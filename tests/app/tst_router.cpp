@@ -4,6 +4,7 @@
 #include "support/await.h"
 #include "support/test_support.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 #include <qcoro/qcorotask.h>
@@ -114,6 +115,45 @@ private Q_SLOTS:
         AuthNotifier::instance().updateSession(std::nullopt);
         QCOMPARE(router.location(), QStringLiteral("/auth/login"));
         QCOMPARE(moved.count(), 1);
+    }
+
+    // The route table: each route's page, compiled into the app; the shells of later screens show the one
+    // placeholder page; an unknown path has no page (the router shows its error page).
+    void routeTable_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("page");
+        const QString placeholder = QStringLiteral("routing/PlaceholderPage.qml");
+        QTest::newRow("/startup") << "/startup" << "screens/shared/StartupScreen.qml";
+        QTest::newRow("/auth/login") << "/auth/login" << "screens/auth/LoginScreen.qml";
+        QTest::newRow("/account-selection") << "/account-selection" << "screens/shared/AccountSelectionScreen.qml";
+        QTest::newRow("/professeur/home") << "/professeur/home" << "screens/professeur/ProfesseurShell.qml";
+        for (const char* later : {"/parent/home", "/surveillant/home", "/directeur/home", "/secretaire/home", "/caissier/home"})
+            QTest::newRow(later) << QString::fromLatin1(later) << placeholder;
+        QTest::newRow("unknown") << "/professeur/notes" << "";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("case differs") << "/Auth/Login" << "";
+    }
+    void routeTable() {
+        QFETCH(QString, path);
+        QFETCH(QString, page);
+        const QUrl url = Router::pageUrlFor(path);
+        if (page.isEmpty()) {
+            QVERIFY(url.isEmpty());
+            return;
+        }
+        QCOMPARE(url, QUrl(QStringLiteral("qrc:/qt/qml/Tavrin/") + page));
+        QVERIFY2(QFile::exists(QLatin1Char(':') + url.path()), qPrintable(url.toString()));
+    }
+
+    // Every route of the router has its page in the table, and every page file is part of the app.
+    void everyRouteHasItsPage() {
+        QCOMPARE(Router::routes().size(), 9);
+        for (const QString& path : Router::routes()) {
+            const QUrl url = Router::pageUrlFor(path);
+            QVERIFY2(!url.isEmpty(), qPrintable(path));
+            QVERIFY2(QFile::exists(QLatin1Char(':') + url.path()), qPrintable(url.toString()));
+        }
+        QVERIFY(QFile::exists(QLatin1Char(':') + Router::placeholderPageUrl().path()));
     }
 };
 

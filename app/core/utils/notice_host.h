@@ -1,7 +1,7 @@
 #pragma once
 // The one host of the app's floating notices: the error and success notices of UiHelpers and the screens'
-// own notices. One notice is shown at a time, at the bottom of the main window (NoticeHostView.qml);
-// notices asked for while one is shown wait in order behind it. A notice belongs to the view that asked for
+// own notices. One notice is shown at a time, at the bottom of the main window and above any open sheet or
+// dialog (NoticeHostView.qml); notices asked for while one is shown wait in order behind it. A notice belongs to the view that asked for
 // it: when that view is gone by the time the notice would show, the notice is dropped.
 #include <QColor>
 #include <QObject>

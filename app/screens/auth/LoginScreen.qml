@@ -207,6 +207,7 @@ Page {
             Button {
                 objectName: "blockedDialogOk"
                 text: "OK"
+                Accessible.name: text
                 flat: true
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
             }

@@ -80,8 +80,9 @@ Page {
                 model: screen.lessonCards
                 delegate: Item {
                     id: entry
-                    required property var modelData
                     required property int index
+                    required property string className
+                    required property string subjectName
                     width: ListView.view.width
                     height: card.height + 2 * AppTheme.cardMarginV
 
@@ -107,14 +108,14 @@ Page {
                                 PlainLabel {
                                     objectName: "lessonClassName"
                                     anchors.verticalCenter: parent.verticalCenter
-                                    text: entry.modelData.className
+                                    text: entry.className
                                     font.pixelSize: 16
                                     font.weight: Font.DemiBold
                                 }
                             }
                             PlainLabel {
                                 objectName: "lessonSubjectName"
-                                text: entry.modelData.subjectName
+                                text: entry.subjectName
                                 color: AppTheme.textSecondary
                             }
                             RowLayout {

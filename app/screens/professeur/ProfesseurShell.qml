@@ -3,7 +3,7 @@ import QtQuick.Controls
 import Tavrin
 
 // The teacher's home: the shared frame with the week's timetable, the day's actions, the homeroom tab and
-// the profile. The shell model owns the current index.
+// the shared profile tab. The shared tab model owns the current index.
 Page {
     id: page
     objectName: "professeurShell"
@@ -11,7 +11,7 @@ Page {
     property string routePath
     background: Rectangle { color: AppTheme.background }
 
-    ProfesseurShellState { id: shellState }
+    ShellState { id: shellState; count: frame.count }
 
     AdaptiveShell {
         id: frame
@@ -29,20 +29,7 @@ Page {
             Component { ProfesseurPlainTab { pageTitle: "Classe" } },
             Component { ProfesseurActionScreen {} },
             Component { ProfesseurPlainTab { pageTitle: "Notes" } },
-            Component {
-                Loader {
-                    objectName: "profileTab"
-                    Component.onCompleted: {
-                        if (shellState.profileUrl.toString() !== "") setSource(shellState.profileUrl)
-                        else sourceComponent = profileFallback
-                    }
-                }
-            }
+            Component { ProfileTab {} }
         ]
-    }
-
-    Component {
-        id: profileFallback
-        ProfesseurPlainTab { pageTitle: "Profil" }
     }
 }

@@ -6,6 +6,7 @@
 #include "core/utils/date_formatter.h"
 #include "core/utils/notice_host.h"
 #include "core/utils/ui_helpers.h"
+#include "kit/row_reader.h"
 #include "platform/clock.h"
 #include "screens/professeur/professeur_attendance_sheets.h"
 #include "screens/professeur/professeur_pedagogic_forms.h"
@@ -22,13 +23,10 @@ namespace {
 
 using Outcome = OfflineLoadResult::Outcome;
 
-QString textOr(const Json& row, const char* key, const QString& fallback) {
-    auto it = row.find(key);
-    if (it == row.end() || !it->is_string()) return fallback;
-    return QString::fromStdString(it->get<std::string>());
-}
+const QString kNoClassName = QStringLiteral("Classe");
+const QString kNoSubjectName = QStringLiteral("Matière");
 
-QString className(const Json& lesson) { return textOr(lesson, "class_name", QStringLiteral("Classe")); }
+QString className(const Json& lesson) { return rows::text(lesson, {"class_name"}, kNoClassName); }
 
 bool isPedagogic(ActionScreenState::Form form) {
     using Form = ActionScreenState::Form;
@@ -47,26 +45,31 @@ QString loadNotice(std::exception_ptr error) {
 
 }  // namespace
 
-ActionScreenState::ActionScreenState(QObject* parent) : QObject(parent) {}
+ActionScreenState::ActionScreenState(QObject* parent)
+    : ScreenState(parent),
+      m_lessonCards(new RowListModel({RowListModel::field("className", {"class_name"}, kNoClassName),
+                                      RowListModel::field("subjectName", {"subject_name"}, kNoSubjectName)},
+                                     this)) {
+    setLoading(true);  // until the week was read
+}
 
 ActionScreenState::~ActionScreenState() = default;
 
-void ActionScreenState::setView(QObject* view) {
-    if (m_viewBound && m_view == view) return;
-    m_view = view;
-    m_viewBound = true;
-    Q_EMIT viewChanged();
-}
-
-QObject* ActionScreenState::noticeView() const {
-    return m_viewBound ? m_view.data() : const_cast<ActionScreenState*>(this);
-}
-
-void ActionScreenState::start() {
-    if (m_started) return;
-    m_started = true;
+void ActionScreenState::onStart() {
     checkGuards();
     fetchTodaySchedules();
+}
+
+void ActionScreenState::setOffline(bool offline) {
+    if (m_offline == offline) return;
+    m_offline = offline;
+    Q_EMIT offlineChanged();
+}
+
+void ActionScreenState::setLastUpdate(std::optional<QDateTime> lastUpdate) {
+    if (m_lastUpdate == lastUpdate) return;
+    m_lastUpdate = std::move(lastUpdate);
+    Q_EMIT lastUpdateChanged();
 }
 
 QString ActionScreenState::schedulesKey(const UserSession& session) {
@@ -89,14 +92,14 @@ std::vector<Json> ActionScreenState::lessonsOfDay(const Json& week, int weekday)
 }
 
 QCoro::Task<> ActionScreenState::checkGuards() {
-    QPointer<ActionScreenState> self(this);
+    auto guard = alive();
     const bool sunday = ActionGuard::isSunday();
     auto reading = ActionGuard::getCurrentRole();
     const std::optional<QString> role = co_await std::move(reading);
-    if (!self) co_return;
+    if (!guard) co_return;
     m_sunday = sunday;
     m_mayPost = role && ActionGuard::canPostPedagogic(*role);
-    Q_EMIT changed();
+    Q_EMIT guardsChanged();
 }
 
 QCoro::Task<> ActionScreenState::readSchoolType(QPointer<ActionScreenState> self, UserSession session) {
@@ -116,14 +119,16 @@ QCoro::Task<> ActionScreenState::readSchoolType(QPointer<ActionScreenState> self
         } else {
             co_return;  // a member that is not a text: ignored
         }
+        if (self->m_schoolType == type) co_return;
         self->m_schoolType = type;
-        Q_EMIT self->changed();
+        Q_EMIT self->schoolTypeChanged();
     } catch (...) {
         // Ignored: the type stays as it was, no notice.
     }
 }
 
 QCoro::Task<> ActionScreenState::fetchTodaySchedules() {
+    auto guard = alive();
     QPointer<ActionScreenState> self(this);
     const int weekday = kinshasaWeekday();
 
@@ -141,22 +146,22 @@ QCoro::Task<> ActionScreenState::fetchTodaySchedules() {
 
     auto loading = loadWithOfflineCopy(std::move(request));
     const OfflineLoadResult result = co_await std::move(loading);
-    if (!self) co_return;
+    if (!guard) co_return;
 
     switch (result.outcome) {
     case Outcome::Fresh:
-        m_todayLessons = lessonsOfDay(result.data, weekday);
-        m_offline = false;
-        m_lastUpdate = result.lastUpdate;
+        m_lessonCards->setRows(lessonsOfDay(result.data, weekday));
+        setOffline(false);
+        setLastUpdate(result.lastUpdate);
         break;
     case Outcome::Copy:
-        m_todayLessons = lessonsOfDay(result.data, result.fallback ? kinshasaWeekday() : weekday);
-        m_offline = true;
-        m_lastUpdate = result.lastUpdate;
+        m_lessonCards->setRows(lessonsOfDay(result.data, result.fallback ? kinshasaWeekday() : weekday));
+        setOffline(true);
+        setLastUpdate(result.lastUpdate);
         break;
     case Outcome::NoCopy:
-        m_todayLessons.clear();
-        m_offline = true;
+        m_lessonCards->clear();
+        setOffline(true);
         break;
     case Outcome::Failed:
         UiHelpers::showError(noticeView(), loadNotice(result.error));
@@ -165,9 +170,8 @@ QCoro::Task<> ActionScreenState::fetchTodaySchedules() {
     case Outcome::Unchanged:
         break;
     }
-    m_loading = false;
-    Q_EMIT changed();
-    bench::armDayProbe(QStringLiteral("lessons=%1").arg(m_todayLessons.size()));
+    setLoading(false);
+    bench::armDayProbe(QStringLiteral("lessons=%1").arg(m_lessonCards->count()));
 }
 
 QString ActionScreenState::sundayBannerText() const { return ActionGuard::buildSundayBanner(); }
@@ -178,17 +182,6 @@ QString ActionScreenState::lastUpdateText() const { return OfflineBanner::format
 
 bool ActionScreenState::showAttendanceActions() const {
     return m_schoolType == QLatin1String("maternelle") || m_schoolType == QLatin1String("primaire");
-}
-
-QVariantList ActionScreenState::lessonCards() const {
-    QVariantList cards;
-    for (const Json& lesson : m_todayLessons) {
-        QVariantMap card;
-        card[QStringLiteral("className")] = className(lesson);
-        card[QStringLiteral("subjectName")] = textOr(lesson, "subject_name", QStringLiteral("Matière"));
-        cards.append(card);
-    }
-    return cards;
 }
 
 QString ActionScreenState::emptyMessage() const {
@@ -218,8 +211,8 @@ bool ActionScreenState::openForm(Form form, int index) {
         UiHelpers::showError(noticeView(), ActionGuard::buildPedagogicUnauthorizedBanner());
         return false;
     }
-    if (index < 0 || index >= int(m_todayLessons.size())) return false;
-    presentForm(form, m_todayLessons[std::size_t(index)]);
+    if (!m_lessonCards->validIndex(index)) return false;
+    presentForm(form, m_lessonCards->row(index));
     return true;
 }
 

@@ -9,14 +9,14 @@
 //
 // The view (ProfesseurActionScreen.qml) only binds to this model.
 #include "core/json.h"
+#include "kit/row_list_model.h"
+#include "kit/screen_state.h"
 #include "models/user_session.h"
 
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
-#include <QQmlParserStatus>
 #include <QString>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -24,32 +24,29 @@
 
 namespace tavrin::professeur {
 
-class ActionScreenState : public QObject, public QQmlParserStatus {
+// `loading` (from ScreenState) is true until the week was read, from the backend or the copy.
+class ActionScreenState : public ScreenState {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_NAMED_ELEMENT(ProfesseurActionScreenState)
 
-    // The view the notices belong to (the page); while unset, the model itself.
-    Q_PROPERTY(QObject* view READ view WRITE setView NOTIFY viewChanged)
-
-    Q_PROPERTY(bool loading READ loading NOTIFY changed)
-    Q_PROPERTY(bool sunday READ sunday NOTIFY changed)
-    Q_PROPERTY(bool mayPost READ mayPost NOTIFY changed)
-    Q_PROPERTY(bool offline READ offline NOTIFY changed)
-    Q_PROPERTY(QString schoolType READ schoolType NOTIFY changed)
+    // The guards, decided once when the screen starts.
+    Q_PROPERTY(bool sunday READ sunday NOTIFY guardsChanged)
+    Q_PROPERTY(bool mayPost READ mayPost NOTIFY guardsChanged)
+    Q_PROPERTY(bool offline READ offline NOTIFY offlineChanged)
+    Q_PROPERTY(QString schoolType READ schoolType NOTIFY schoolTypeChanged)
 
     // What the view shows.
-    Q_PROPERTY(bool showSundayBanner READ showSundayBanner NOTIFY changed)
-    Q_PROPERTY(bool showPedagogicBanner READ showPedagogicBanner NOTIFY changed)
+    Q_PROPERTY(bool showSundayBanner READ showSundayBanner NOTIFY guardsChanged)
+    Q_PROPERTY(bool showPedagogicBanner READ showPedagogicBanner NOTIFY guardsChanged)
     Q_PROPERTY(QString sundayBannerText READ sundayBannerText CONSTANT)
     Q_PROPERTY(QString pedagogicBannerText READ pedagogicBannerText CONSTANT)
-    Q_PROPERTY(QString lastUpdateText READ lastUpdateText NOTIFY changed)
-    Q_PROPERTY(bool actionsEnabled READ actionsEnabled NOTIFY changed)
-    Q_PROPERTY(bool showAttendanceActions READ showAttendanceActions NOTIFY changed)
-    // One entry per lesson of today: {"className", "subjectName"} as shown on its card.
-    Q_PROPERTY(QVariantList lessonCards READ lessonCards NOTIFY changed)
-    Q_PROPERTY(QString emptyMessage READ emptyMessage NOTIFY changed)
-    Q_PROPERTY(QString emptyIcon READ emptyIcon NOTIFY changed)
+    Q_PROPERTY(QString lastUpdateText READ lastUpdateText NOTIFY lastUpdateChanged)
+    Q_PROPERTY(bool actionsEnabled READ actionsEnabled NOTIFY guardsChanged)
+    Q_PROPERTY(bool showAttendanceActions READ showAttendanceActions NOTIFY schoolTypeChanged)
+    // Today's lessons, one card each. Roles: className (else "Classe"), subjectName (else "Matière").
+    Q_PROPERTY(tavrin::RowListModel* lessonCards READ lessonCards CONSTANT)
+    Q_PROPERTY(QString emptyMessage READ emptyMessage NOTIFY offlineChanged)
+    Q_PROPERTY(QString emptyIcon READ emptyIcon NOTIFY offlineChanged)
 
 public:
     // The five recording forms of a lesson card.
@@ -58,10 +55,6 @@ public:
 
     explicit ActionScreenState(QObject* parent = nullptr);
     ~ActionScreenState() override;
-
-    // Starts the guards and the loading side by side, waiting for neither. Runs once; the view starts it
-    // when it is created.
-    Q_INVOKABLE void start();
 
     // The five open operations: check again, then open the form on the card's lesson. False when refused.
     Q_INVOKABLE bool openHomeworkBottomSheet(int index);
@@ -89,16 +82,12 @@ public:
     // in the timetable's order.
     static std::vector<Json> lessonsOfDay(const Json& week, int weekday);
 
-    QObject* view() const { return m_view; }
-    void setView(QObject* view);
-
-    bool loading() const { return m_loading; }
     bool sunday() const { return m_sunday; }
     bool mayPost() const { return m_mayPost; }
     bool offline() const { return m_offline; }
     QString schoolType() const { return m_schoolType; }
     std::optional<QDateTime> lastUpdate() const { return m_lastUpdate; }
-    const std::vector<Json>& todayLessons() const { return m_todayLessons; }
+    const std::vector<Json>& todayLessons() const { return m_lessonCards->rows(); }
 
     bool showSundayBanner() const { return m_sunday; }
     bool showPedagogicBanner() const { return !m_sunday && !m_mayPost; }
@@ -107,18 +96,22 @@ public:
     QString lastUpdateText() const;
     bool actionsEnabled() const { return !m_sunday && m_mayPost; }
     bool showAttendanceActions() const;
-    QVariantList lessonCards() const;
+    RowListModel* lessonCards() const { return m_lessonCards; }
     QString emptyMessage() const;
     QString emptyIcon() const;
 
-    void classBegin() override {}
-    void componentComplete() override { start(); }
-
 Q_SIGNALS:
-    void changed();
-    void viewChanged();
+    void guardsChanged();
+    void offlineChanged();
+    void lastUpdateChanged();
+    void schoolTypeChanged();
     // A form was opened on a lesson: the view shows `form` (a model owned by this screen) as a sheet or dialog.
     void formOpened(QObject* form, tavrin::professeur::ActionScreenState::Form kind);
+
+protected:
+    // Starts the guards and the loading side by side, waiting for neither (start() runs it once; the view
+    // starts it when it is complete).
+    void onStart() override;
 
 private:
     QCoro::Task<> checkGuards();
@@ -128,14 +121,10 @@ private:
     bool openForm(Form form, int index);
     // Creates the form's model, wires what it reports and asks the view to show it.
     void presentForm(Form form, const Json& lesson);
-    QObject* noticeView() const;
+    void setOffline(bool offline);
+    void setLastUpdate(std::optional<QDateTime> lastUpdate);
 
-    QPointer<QObject> m_view;
-    bool m_viewBound = false;
-    bool m_started = false;
-
-    bool m_loading = true;
-    std::vector<Json> m_todayLessons;
+    RowListModel* m_lessonCards = nullptr;
     bool m_sunday = false;
     bool m_mayPost = false;
     bool m_offline = false;

@@ -20,6 +20,7 @@ Page {
 
     AccountSelectionScreenState {
         id: screenState
+        view: page
         onLeaveApp: if (page.Window.window) page.Window.window.close()
     }
 
@@ -89,7 +90,7 @@ Page {
     BusyIndicator {
         objectName: "accountsLoading"
         anchors.centerIn: parent
-        running: screenState.isLoading
+        running: screenState.loading
         visible: running
         Material.accent: "white"
     }
@@ -97,7 +98,7 @@ Page {
     Flickable {
         id: scroller
         anchors.fill: parent
-        visible: !screenState.isLoading
+        visible: !screenState.loading
         contentWidth: width
         contentHeight: Math.max(height, content.height + 48)
         boundsBehavior: Flickable.StopAtBounds
@@ -205,14 +206,17 @@ Page {
 
                         delegate: ItemDelegate {
                             id: row
-                            required property var modelData
                             required property int index
+                            required property string fullName
+                            required property string initials
+                            required property string roleLabel
+                            required property string schoolName
                             objectName: "account_" + index
                             width: ListView.view.width - 14
                             enabled: !screenState.busy
                             padding: 12
                             onClicked: screenState.selectAccount(index)
-                            Accessible.name: modelData.fullName
+                            Accessible.name: fullName
 
                             background: Rectangle {
                                 radius: 12
@@ -231,7 +235,7 @@ Page {
                                     Text {
                                         objectName: "accountInitials"
                                         anchors.centerIn: parent
-                                        text: row.modelData.initials
+                                        text: row.initials
                                         color: "white"
                                         font.pixelSize: 16
                                         font.bold: true
@@ -243,7 +247,7 @@ Page {
                                     spacing: 4
                                     PlainLabel {
                                         Layout.fillWidth: true
-                                        text: row.modelData.fullName
+                                        text: row.fullName
                                         font.pixelSize: 15
                                         font.weight: Font.DemiBold
                                         elide: Text.ElideRight
@@ -257,7 +261,7 @@ Page {
                                         PlainLabel {
                                             id: badgeText
                                             anchors.centerIn: parent
-                                            text: row.modelData.roleLabel
+                                            text: row.roleLabel
                                             color: AppTheme.primary
                                             font.pixelSize: 11
                                             font.weight: Font.DemiBold
@@ -265,7 +269,7 @@ Page {
                                     }
                                     PlainLabel {
                                         Layout.fillWidth: true
-                                        text: row.modelData.schoolName
+                                        text: row.schoolName
                                         color: AppTheme.textSecondary
                                         font.pixelSize: 12
                                         elide: Text.ElideRight

@@ -13,11 +13,14 @@ Page {
 
     background: Rectangle { color: AppTheme.background }
 
-    ProfileScreenState { id: screenState }
+    ProfileScreenState {
+        id: screenState
+        view: page
+    }
 
     header: TavAppBar {
         objectName: "profileAppBar"
-        visible: !screenState.isLoading && screenState.hasSession
+        visible: !screenState.loading && screenState.hasSession
         title: "Mon Profil"
         implyBackButton: true
     }
@@ -51,7 +54,7 @@ Page {
     BusyIndicator {
         objectName: "profileLoading"
         anchors.centerIn: parent
-        running: screenState.isLoading
+        running: screenState.loading
         visible: running
         Material.accent: AppTheme.primary
     }
@@ -59,7 +62,7 @@ Page {
     PlainLabel {
         objectName: "sessionMissing"
         anchors.centerIn: parent
-        visible: !screenState.isLoading && !screenState.hasSession
+        visible: !screenState.loading && !screenState.hasSession
         text: "Session introuvable"
         color: AppTheme.textSecondary
         font.pixelSize: 16
@@ -69,7 +72,7 @@ Page {
         id: scroller
         objectName: "profileScroller"
         anchors.fill: parent
-        visible: !screenState.isLoading && screenState.hasSession
+        visible: !screenState.loading && screenState.hasSession
         interactive: !page.wide
         contentWidth: width
         contentHeight: page.wide ? height : column.implicitHeight + 48
@@ -162,6 +165,7 @@ Page {
             Button {
                 id: logoutButton
                 objectName: "logoutButton"
+                Accessible.name: "Se déconnecter"
                 Layout.fillWidth: true
                 enabled: !screenState.busy
                 hoverEnabled: true

@@ -15,7 +15,10 @@ Page {
         }
     }
 
-    StartupScreenState { id: screenState }
+    StartupScreenState {
+        id: screenState
+        view: page
+    }
 
     // The logo runs once from the start; the loader bar goes back and forth while the page lives.
     property real logoScale: 0.5

@@ -5,12 +5,12 @@
 #include "core/utils/ui_helpers.h"
 #include "platform/clock.h"
 #include "core/roles.h"
+#include "kit/row_reader.h"
 #include "routing/router.h"
 #include "services/account_storage_service.h"
 #include "services/auth_notifier.h"
 #include "services/session_service.h"
 
-#include <QPointer>
 #include <QVariantMap>
 
 namespace tavrin {
@@ -20,94 +20,97 @@ const QColor kBackNoticeColour(0x32, 0x32, 0x32);
 }
 
 AccountSelectionScreenState::AccountSelectionScreenState(QObject* parent)
-    : QObject(parent), m_removeQuestion(new Question(this)) {}
+    : ScreenState(parent),
+      m_accountList(new RowListModel(
+          {
+              RowListModel::field("userId", {"userId"}),
+              RowListModel::field("schoolId", {"schoolId"}),
+              RowListModel::field("role", {"role"}),
+              RowListModel::computed("roleLabel",
+                                     [](const Json& row) { return QVariant(translateRole(rows::text(row, {"role"}))); }),
+              RowListModel::field("fullName", {"fullName"}),
+              RowListModel::field("schoolName", {"schoolName"}),
+              RowListModel::computed("initials",
+                                     [](const Json& row) { return QVariant(getInitials(rows::text(row, {"fullName"}))); }),
+          },
+          this)),
+      m_removeQuestion(new Question(this)) {
+    setLoading(true);  // until the list was read once
+}
 
 QString AccountSelectionScreenState::translateRole(const QString& role) { return roles::label(role); }
 
 QString AccountSelectionScreenState::getInitials(const QString& fullName) { return initialsOf(fullName); }
 
-QVariantList AccountSelectionScreenState::accountRows() const {
-    QVariantList rows;
-    rows.reserve(m_accounts.size());
-    for (const UserSession& a : m_accounts) {
-        rows.append(QVariantMap{
-            {QStringLiteral("userId"), a.userId},
-            {QStringLiteral("schoolId"), a.schoolId},
-            {QStringLiteral("role"), a.role},
-            {QStringLiteral("roleLabel"), translateRole(a.role)},
-            {QStringLiteral("fullName"), a.fullName},
-            {QStringLiteral("schoolName"), a.schoolName},
-            {QStringLiteral("initials"), getInitials(a.fullName)},
-        });
-    }
-    return rows;
-}
-
-void AccountSelectionScreenState::start() {
-    if (m_started) return;
-    m_started = true;
-    loadAccounts();
-}
 
 QCoro::Task<> AccountSelectionScreenState::loadAccounts() {
-    QPointer<AccountSelectionScreenState> self(this);
+    auto guard = alive();
     auto reload = reloadAccounts();
     co_await std::move(reload);
-    if (!self) co_return;
-    if (m_isLoading) {
-        m_isLoading = false;
-        Q_EMIT isLoadingChanged();
-    }
+    if (!guard) co_return;
+    setLoading(false);
 }
 
 QCoro::Task<> AccountSelectionScreenState::reloadAccounts() {
-    QPointer<AccountSelectionScreenState> self(this);
+    auto guard = alive();
     QList<UserSession> accounts;
     try {
         accounts = co_await AccountStorageService::instance().getAccounts();
     } catch (...) {
         accounts.clear();  // an unreadable list shows as empty
     }
-    if (!self) co_return;
+    if (!guard) co_return;
     m_accounts = std::move(accounts);
+    std::vector<Json> rows;
+    rows.reserve(std::size_t(m_accounts.size()));
+    for (const UserSession& a : m_accounts) {
+        Json row = Json::object();
+        row["userId"] = toStd(a.userId);
+        row["schoolId"] = toStd(a.schoolId);
+        row["role"] = toStd(a.role);
+        row["fullName"] = toStd(a.fullName);
+        row["schoolName"] = toStd(a.schoolName);
+        rows.push_back(std::move(row));
+    }
+    m_accountList->setRows(std::move(rows));
     Q_EMIT accountsChanged();
 }
 
 void AccountSelectionScreenState::selectAccount(int index) {
-    if (m_busy || index < 0 || index >= m_accounts.size()) return;
+    if (busy() || index < 0 || index >= m_accounts.size()) return;
     selectAccountAsync(m_accounts.at(index));
 }
 
 void AccountSelectionScreenState::removeAccount(int index) {
-    if (m_busy || index < 0 || index >= m_accounts.size()) return;
+    if (busy() || index < 0 || index >= m_accounts.size()) return;
     removeAccountAsync(m_accounts.at(index));
 }
 
 void AccountSelectionScreenState::navigateToLogin() {
-    if (m_busy) return;
+    if (busy()) return;
     navigateToLoginAsync();
 }
 
 QCoro::Task<> AccountSelectionScreenState::selectAccountAsync(UserSession session) {
-    QPointer<AccountSelectionScreenState> self(this);
+    auto guard = alive();
     setBusy(true);
     try {
         auto save = SessionService::instance().save(session);
         co_await std::move(save);
     } catch (...) {
-        if (!self) co_return;
+        if (!guard) co_return;
         setBusy(false);
         UiHelpers::showError(noticeView(), selectError);
         co_return;
     }
     AuthNotifier::instance().updateSession(session);
-    if (!self) co_return;
+    if (!guard) co_return;
     setBusy(false);
     navigateToHome(session.role);
 }
 
 QCoro::Task<> AccountSelectionScreenState::removeAccountAsync(UserSession session) {
-    QPointer<AccountSelectionScreenState> self(this);
+    auto guard = alive();
     auto ask = m_removeQuestion->confirm(QVariantMap{
         {QStringLiteral("title"), QStringLiteral("Supprimer ce compte")},
         {QStringLiteral("text"), QStringLiteral("Voulez-vous vraiment supprimer ce compte de la liste ?")},
@@ -116,39 +119,39 @@ QCoro::Task<> AccountSelectionScreenState::removeAccountAsync(UserSession sessio
         {QStringLiteral("destructive"), true},
     });
     const bool confirmed = co_await std::move(ask);
-    if (!self || !confirmed || m_busy) co_return;
+    if (!guard || !confirmed || busy()) co_return;
 
     setBusy(true);
     try {
         auto remove = AccountStorageService::instance().removeAccount(session.userId, session.schoolId);
         co_await std::move(remove);
     } catch (...) {
-        if (!self) co_return;
+        if (!guard) co_return;
         setBusy(false);
         UiHelpers::showError(noticeView(), removeError);
         co_return;
     }
-    if (!self) co_return;
+    if (!guard) co_return;
     auto reload = reloadAccounts();
     co_await std::move(reload);
-    if (!self) co_return;
+    if (!guard) co_return;
     setBusy(false);
 }
 
 QCoro::Task<> AccountSelectionScreenState::navigateToLoginAsync() {
-    QPointer<AccountSelectionScreenState> self(this);
+    auto guard = alive();
     setBusy(true);
     try {
         auto clear = SessionService::instance().clear();
         co_await std::move(clear);
     } catch (...) {
-        if (!self) co_return;
+        if (!guard) co_return;
         setBusy(false);
         UiHelpers::showError(noticeView(), addError);
         co_return;
     }
     AuthNotifier::instance().updateSession(std::nullopt);
-    if (!self) co_return;
+    if (!guard) co_return;
     setBusy(false);
     Router::instance().go(QStringLiteral("/auth/login"));
 }
@@ -164,13 +167,5 @@ void AccountSelectionScreenState::requestBack() {
 }
 
 void AccountSelectionScreenState::navigateToHome(const QString& role) { Router::instance().go(Router::homeRouteFor(role)); }
-
-void AccountSelectionScreenState::setBusy(bool busy) {
-    if (m_busy == busy) return;
-    m_busy = busy;
-    Q_EMIT busyChanged();
-}
-
-QObject* AccountSelectionScreenState::noticeView() { return parent() ? parent() : this; }
 
 }  // namespace tavrin

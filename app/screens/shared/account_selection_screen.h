@@ -2,13 +2,13 @@
 // The remembered accounts: choosing one resumes its session on this device without any backend request;
 // "Ajouter un compte" leads to the sign-in; a second back request within 2 seconds leaves the app.
 #include "components/question.h"
+#include "kit/row_list_model.h"
+#include "kit/screen_state.h"
 #include "models/user_session.h"
 
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QVariantList>
-#include <QtQml/qqmlparserstatus.h>
 #include <QtQml/qqmlregistration.h>
 #include <chrono>
 #include <optional>
@@ -16,16 +16,14 @@
 
 namespace tavrin {
 
-class AccountSelectionScreenState : public QObject, public QQmlParserStatus {
+// `loading` is true until the list was read once; `busy` while an operation (choosing, removing, adding) is
+// under way: the view holds its controls.
+class AccountSelectionScreenState : public ScreenState {
     Q_OBJECT
     QML_ELEMENT
-    Q_INTERFACES(QQmlParserStatus)
-    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
-    // Each entry: userId, schoolId, role, roleLabel, fullName, schoolName, initials.
-    Q_PROPERTY(QVariantList accounts READ accountRows NOTIFY accountsChanged)
+    // Roles: userId, schoolId, role, roleLabel, fullName, schoolName, initials.
+    Q_PROPERTY(tavrin::RowListModel* accounts READ accountList CONSTANT)
     Q_PROPERTY(bool hasAccounts READ hasAccounts NOTIFY accountsChanged)
-    // An operation (choosing, removing, adding) is under way: the view holds its controls.
-    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     // The confirmation before removing an account.
     Q_PROPERTY(tavrin::Question* removeQuestion READ removeQuestion CONSTANT)
 
@@ -43,15 +41,12 @@ public:
     static QString translateRole(const QString& role);
     static QString getInitials(const QString& fullName);
 
-    bool isLoading() const { return m_isLoading; }
     const QList<UserSession>& accounts() const { return m_accounts; }
-    QVariantList accountRows() const;
+    RowListModel* accountList() const { return m_accountList; }
     bool hasAccounts() const { return !m_accounts.isEmpty(); }
-    bool busy() const { return m_busy; }
     Question* removeQuestion() const { return m_removeQuestion; }
 
-    // Reads the list once (the view starts it when it is complete).
-    void start();
+    // Reads the list (start() runs it once; the view starts it when it is complete).
     QCoro::Task<> loadAccounts();
 
     // The view's actions, by index in `accounts`.
@@ -69,26 +64,20 @@ public:
     // Deletes the stored session, publishes none, then goes to the sign-in. The remembered accounts stay.
     QCoro::Task<> navigateToLoginAsync();
 
-    void classBegin() override {}
-    void componentComplete() override { start(); }
-
 Q_SIGNALS:
-    void isLoadingChanged();
     void accountsChanged();
-    void busyChanged();
     // The app is to be left (the view closes the main window).
     void leaveApp();
+
+protected:
+    void onStart() override { loadAccounts(); }
 
 private:
     QCoro::Task<> reloadAccounts();
     void navigateToHome(const QString& role);
-    void setBusy(bool busy);
-    QObject* noticeView();
 
-    bool m_started = false;
-    bool m_isLoading = true;
-    bool m_busy = false;
     QList<UserSession> m_accounts;
+    RowListModel* m_accountList = nullptr;
     std::optional<qint64> m_lastBackPress;
     Question* m_removeQuestion = nullptr;
 };

@@ -15,29 +15,26 @@ QString ProfileScreenState::translateRole(const QString& role) { return AccountS
 
 QString ProfileScreenState::getInitials(const QString& fullName) { return AccountSelectionScreenState::getInitials(fullName); }
 
-void ProfileScreenState::start() {
-    if (m_started) return;
-    m_started = true;
-    loadSession();
+ProfileScreenState::ProfileScreenState(QObject* parent) : ScreenState(parent) {
+    setLoading(true);  // until the session was read
 }
 
 QCoro::Task<> ProfileScreenState::loadSession() {
-    QPointer<ProfileScreenState> self(this);
+    auto guard = alive();
     std::optional<UserSession> session;
     try {
         session = co_await SessionService::instance().get();
     } catch (...) {
         session.reset();  // an unreadable session shows as none
     }
-    if (!self) co_return;
+    if (!guard) co_return;
     m_session = std::move(session);
-    m_isLoading = false;
     Q_EMIT sessionChanged();
-    Q_EMIT isLoadingChanged();
+    setLoading(false);
 }
 
 void ProfileScreenState::logout() {
-    if (m_busy) return;
+    if (busy()) return;
     logoutAsync();
 }
 
@@ -60,18 +57,12 @@ QCoro::Task<> ProfileScreenState::logoutAsync() {
     } catch (...) {
         if (!self) co_return;
         setBusy(false);
-        UiHelpers::showError(parent() ? parent() : this, logoutError);
+        UiHelpers::showError(noticeView(), logoutError);
         co_return;
     }
     // Signed out: the route follows whether or not this page is still shown.
     if (self) setBusy(false);
     Router::instance().go(accounts ? QStringLiteral("/account-selection") : QStringLiteral("/auth/login"));
-}
-
-void ProfileScreenState::setBusy(bool busy) {
-    if (m_busy == busy) return;
-    m_busy = busy;
-    Q_EMIT busyChanged();
 }
 
 }  // namespace tavrin

@@ -5,21 +5,13 @@
 #include "services/account_storage_service.h"
 #include "services/session_service.h"
 
-#include <QPointer>
-
 namespace tavrin {
 
-void StartupScreenState::start() {
-    if (m_started) return;
-    m_started = true;
-    checkAccountsAndRedirect();
-}
-
 QCoro::Task<> StartupScreenState::checkAccountsAndRedirect() {
-    QPointer<StartupScreenState> self(this);
+    auto guard = alive();
     auto wait = Clock::instance().sleep(waitBeforeLeaving);
     co_await std::move(wait);
-    if (!self) co_return;
+    if (!guard) co_return;
 
     bool accounts = false;
     try {
@@ -27,7 +19,7 @@ QCoro::Task<> StartupScreenState::checkAccountsAndRedirect() {
     } catch (...) {
         accounts = false;  // an unreadable list counts as none
     }
-    if (!self) co_return;
+    if (!guard) co_return;
     if (accounts) {
         auto leave = exitAndNavigate(QStringLiteral("/account-selection"));
         co_await std::move(leave);
@@ -40,21 +32,21 @@ QCoro::Task<> StartupScreenState::checkAccountsAndRedirect() {
     } catch (...) {
         session.reset();
     }
-    if (!self) co_return;
+    if (!guard) co_return;
     const bool signedIn = session && !session->userId.isEmpty();
     auto leave = exitAndNavigate(signedIn ? QStringLiteral("/account-selection") : QStringLiteral("/auth/login"));
     co_await std::move(leave);
 }
 
 QCoro::Task<> StartupScreenState::exitAndNavigate(QString location) {
-    QPointer<StartupScreenState> self(this);
+    auto guard = alive();
     if (!m_isExiting) {
         m_isExiting = true;
         Q_EMIT isExitingChanged();
     }
     auto fade = Clock::instance().sleep(exitFade);
     co_await std::move(fade);
-    if (!self) co_return;
+    if (!guard) co_return;
     Router::instance().go(location);
 }
 

@@ -1,19 +1,19 @@
 #pragma once
 // The animated splash: waits two seconds, then sends the user to the account screen or to the sign-in,
 // fading the whole page out for 400 ms before leaving.
+#include "kit/screen_state.h"
+
 #include <QObject>
 #include <QString>
-#include <QtQml/qqmlparserstatus.h>
 #include <QtQml/qqmlregistration.h>
 #include <chrono>
 #include <qcoro/qcorotask.h>
 
 namespace tavrin {
 
-class StartupScreenState : public QObject, public QQmlParserStatus {
+class StartupScreenState : public ScreenState {
     Q_OBJECT
     QML_ELEMENT
-    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(bool isExiting READ isExiting NOTIFY isExitingChanged)
     // The view's animations: the logo runs once, the loader bar goes back and forth, the exit fade.
     Q_PROPERTY(int logoDurationMs READ logoDurationMs CONSTANT)
@@ -26,29 +26,27 @@ public:
     static constexpr std::chrono::milliseconds logoDuration{1200};
     static constexpr std::chrono::milliseconds loaderDuration{800};
 
-    using QObject::QObject;
+    using ScreenState::ScreenState;
 
     bool isExiting() const { return m_isExiting; }
     int logoDurationMs() const { return int(logoDuration.count()); }
     int loaderDurationMs() const { return int(loaderDuration.count()); }
     int exitFadeMs() const { return int(exitFade.count()); }
 
-    // Starts the wait and the redirect once (the view starts it when it is complete).
-    void start();
     // After two seconds: remembered accounts, or a stored session with a user id, lead to
     // "/account-selection"; anything else to "/auth/login".
     QCoro::Task<> checkAccountsAndRedirect();
     // Fades out (isExiting), waits 400 ms, then goes to the location if the screen is still there.
     QCoro::Task<> exitAndNavigate(QString location);
 
-    void classBegin() override {}
-    void componentComplete() override { start(); }
-
 Q_SIGNALS:
     void isExitingChanged();
 
+protected:
+    // The wait and the redirect (start() runs them once; the view starts it when it is complete).
+    void onStart() override { checkAccountsAndRedirect(); }
+
 private:
-    bool m_started = false;
     bool m_isExiting = false;
 };
 

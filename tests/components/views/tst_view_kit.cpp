@@ -1,5 +1,7 @@
 // The calendar, the action tile and the student lists under a real display.
 #include "components/tav_table_calendar.h"
+#include "kit/row_list_model.h"
+#include "kit/row_reader.h"
 #include "core/utils/app_haptics.h"
 #include "support/test_support.h"
 #include "view_harness.h"
@@ -53,16 +55,17 @@ ApplicationWindow {
     width: 719
     height: 400
     visible: true
+    required property var emptyModel
+    required property var studentModel
     property var changes: []
     Row {
         anchors.fill: parent
-        NumberedStudentList { objectName: "empty"; width: 240; height: parent.height; students: []; tappable: true }
+        NumberedStudentList { objectName: "empty"; width: 240; height: parent.height; students: emptyModel; tappable: true }
         NumberedStudentCheckboxList {
             objectName: "checks"
             width: 479; height: parent.height
-            students: [ { "name": "Amani Kabeya", "id": "s1" }, { "id": "s2" }, { "name": "Sans id" } ]
-            selectedIds: ["s1"]
-            onChanged: (row, ticked) => changes.push((row.name || "?") + ":" + ticked)
+            students: studentModel
+            onChanged: (position, ticked) => changes.push(position + ":" + ticked)
         }
     }
 }
@@ -146,9 +149,26 @@ private Q_SLOTS:
         AppHaptics::setPlatformForTesting({});
     }
 
+    // The lists read the roles of a screen's model: `name` ("—" when empty) and `ticked`, which the model
+    // decides (here: the id is among the chosen ones; a row without an id never is).
     void studentLists() {
+        const QSet<QString> chosen{QStringLiteral("s1")};
+        auto studentRoles = [&chosen] {
+            return std::vector<RowListModel::Role>{
+                RowListModel::field("name", {"name"}),
+                RowListModel::computed("ticked", [&chosen](const Json& row) {
+                    const auto id = rows::optText(row, {"id"});
+                    return QVariant(id && chosen.contains(*id));
+                }),
+            };
+        };
+        RowListModel empty(studentRoles());
+        RowListModel students(studentRoles());
+        students.setRows({Json::parse(R"({"name":"Amani Kabeya","id":"s1"})"), Json::parse(R"({"id":"s2"})"),
+                          Json::parse(R"({"name":"Sans id"})")});
         ViewHarness h;
-        QQuickWindow* w = h.load(kLists);
+        QQuickWindow* w = h.load(kLists, {{QStringLiteral("emptyModel"), QVariant::fromValue(&empty)},
+                                          {QStringLiteral("studentModel"), QVariant::fromValue(&students)}});
         QVERIFY(w);
         QVERIFY(!h.find(QStringLiteral("empty"))->findChild<QQuickItem*>(QStringLiteral("studentList"))->isVisible());
         ViewHarness::screenshot(w, QStringLiteral("lists"));
@@ -161,7 +181,24 @@ private Q_SLOTS:
         QTest::mouseClick(w, Qt::LeftButton, {}, first);
         QStringList changes;
         for (const QVariant& v : h.root()->property("changes").toList()) changes.append(v.toString());
-        QCOMPARE(changes, (QStringList{"Sans id:true", "Amani Kabeya:false"}));
+        QCOMPARE(changes, (QStringList{"2:true", "0:false"}));
+        // The boxes still show the model's ticks (nobody changed them).
+        // Delegates hang below the list by their visual parents, not their object parents.
+        std::function<QQuickItem*(QQuickItem*, const QString&)> below = [&below](QQuickItem* item, const QString& name) {
+            for (QQuickItem* child : item->childItems()) {
+                if (child->objectName() == name) return child;
+                if (QQuickItem* found = below(child, name)) return found;
+            }
+            return static_cast<QQuickItem*>(nullptr);
+        };
+        auto box = [&](int i) { return below(list, QStringLiteral("studentCheck_%1").arg(i)); };
+        QVERIFY(box(0) && box(1) && box(2));
+        QCOMPARE(box(0)->property("checked").toBool(), true);
+        QCOMPARE(box(1)->property("checked").toBool(), false);
+        QCOMPARE(box(2)->property("checked").toBool(), false);
+        // The model ticks the third row (given an id): only that row is signalled and its box follows.
+        students.setRow(2, Json::parse(R"({"name":"Sans id","id":"s1"})"));
+        QTRY_COMPARE(box(2)->property("checked").toBool(), true);
     }
 };
 

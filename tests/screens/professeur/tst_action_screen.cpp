@@ -13,6 +13,7 @@
 
 #include "dev_backend.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace tavrin;
@@ -49,7 +50,7 @@ dev::DevJson week() {
 
 QStringList classNames(const ActionScreenState& s) {
     QStringList out;
-    for (const QVariant& card : s.lessonCards()) out << card.toMap().value(QStringLiteral("className")).toString();
+    for (int i = 0; i < s.lessonCards()->count(); ++i) out << s.lessonCards()->value(i, "className").toString();
     return out;
 }
 
@@ -213,7 +214,9 @@ private Q_SLOTS:
         QCOMPARE(notice(), QStringLiteral("Seuls les professeurs peuvent créer des activités pédagogiques."));
         NoticeHost::instance().clear();
         QVERIFY(screen->openPickupBottomSheet(0));
-        QVERIFY(notice().contains(QStringLiteral("Retraits — 1ère A")));
+        QVERIFY(screen->openedForm());
+        QCOMPARE(screen->openedForm()->property("title").toString(), QStringLiteral("Retraits — 1ère A"));
+        QCOMPARE(notice(), QString());
     }
 
     // Until the role is read both flags keep false, so the pedagogic band shows for a teacher too.
@@ -297,7 +300,7 @@ private Q_SLOTS:
     void mondayLessonsAndTheStoredWeek() {
         auto screen = openLoaded();
         QCOMPARE(classNames(*screen), (QStringList{QStringLiteral("1ère A"), QStringLiteral("Classe")}));
-        QCOMPARE(screen->lessonCards().at(1).toMap().value(QStringLiteral("subjectName")).toString(), QStringLiteral("Matière"));
+        QCOMPARE(screen->lessonCards()->value(1, "subjectName").toString(), QStringLiteral("Matière"));
         QCOMPARE(screen->todayLessons().front().value("schedule_id", ""), std::string("e1"));
         QVERIFY(!screen->offline());
         QCOMPARE(screen->lastUpdate(), std::optional<QDateTime>(kMonday));
@@ -311,7 +314,7 @@ private Q_SLOTS:
         m_secure->entries.clear();
         auto screen = openLoaded();
         QVERIFY(!screen->offline());
-        QVERIFY(screen->lessonCards().isEmpty());
+        QVERIFY(screen->lessonCards()->isEmpty());
         QCOMPARE(screen->emptyMessage(), QStringLiteral("Vous n'avez pas cours aujourd'hui."));
         QCOMPARE(screen->emptyIcon(), QStringLiteral("event_busy"));
         QVERIFY(screen->showPedagogicBanner());
@@ -342,7 +345,7 @@ private Q_SLOTS:
         QCOMPARE(notice(), QString());
     }
 
-    // The form titles named by the notices that stand in for the forms, and what the forms report back.
+    // Each button opens its form on the card's lesson (no notice), and what the forms report back.
     void openingForms_data() {
         QTest::addColumn<int>("form");
         QTest::addColumn<int>("lesson");
@@ -368,14 +371,20 @@ private Q_SLOTS:
         QFETCH(bool, closes);
         auto screen = openLoaded();
         QTRY_VERIFY(screen->mayPost());
+        QSignalSpy opened(screen.get(), &ActionScreenState::formOpened);
         const auto kind = Form(form);
-        const bool opened = kind == Form::Homework ? screen->openHomeworkBottomSheet(lesson)
+        const bool wasOpened = kind == Form::Homework ? screen->openHomeworkBottomSheet(lesson)
                             : kind == Form::Test  ? screen->openTestDialog(lesson)
                             : kind == Form::UpcomingInterrogation ? screen->openUpcomingInterrogationBottomSheet(lesson)
                             : kind == Form::Absence ? screen->openAbsenceBottomSheet(lesson)
                                                     : screen->openPickupBottomSheet(lesson);
-        QVERIFY(opened);
-        QVERIFY2(notice().contains(title), qPrintable(notice()));
+        QVERIFY(wasOpened);
+        QObject* opened_form = screen->openedForm();
+        QVERIFY(opened_form);
+        QCOMPARE(opened_form->property("title").toString(), title);
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.first().at(1).value<Form>(), kind);
+        QCOMPARE(notice(), QString());
 
         NoticeHost::instance().clear();
         QCOMPARE(screen->formSucceeded(kind), closes);

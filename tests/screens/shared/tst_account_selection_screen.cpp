@@ -55,21 +55,24 @@ private Q_SLOTS:
                        account(QStringLiteral("u3"), QStringLiteral("Professeur"), QStringLiteral("s1"),
                                QStringLiteral("jean  pierre kabila"))});
         AccountSelectionScreenState screen;
-        QVERIFY(screen.isLoading());
+        QVERIFY(screen.loading());
         screen.start();
         test::settle();
-        QVERIFY(!screen.isLoading());
-        const QVariantList rows = screen.accountRows();
-        QCOMPARE(rows.size(), 3);
+        QVERIFY(!screen.loading());
+        const RowListModel& rows = *screen.accountList();
+        QCOMPARE(rows.count(), 3);
         QStringList ids, initials;
-        for (const QVariant& r : rows) {
-            ids << r.toMap().value(QStringLiteral("userId")).toString();
-            initials << r.toMap().value(QStringLiteral("initials")).toString();
+        for (int i = 0; i < rows.count(); ++i) {
+            ids << rows.value(i, "userId").toString();
+            initials << rows.value(i, "initials").toString();
         }
         QCOMPARE(ids, (QStringList{"u1", "u2", "u3"}));
         // A name made of blanks gives an empty avatar.
         QCOMPARE(initials, (QStringList{"AM", "", "JP"}));
-        QCOMPARE(rows.at(1).toMap().value(QStringLiteral("schoolName")).toString(), QStringLiteral("Lycée Bosangani"));
+        QCOMPARE(rows.value(1, "schoolName").toString(), QStringLiteral("Lycée Bosangani"));
+        QCOMPARE(rows.value(2, "fullName").toString(), QStringLiteral("jean  pierre kabila"));
+        QCOMPARE(rows.value(1, "schoolId").toString(), QStringLiteral("s2"));
+        QCOMPARE(rows.value(2, "role").toString(), QStringLiteral("Professeur"));
     }
 
     // Both screens show the same role labels; choosing an account opens its role's home without any request
@@ -98,7 +101,7 @@ private Q_SLOTS:
         storeAccounts({account(QStringLiteral("u1"), QStringLiteral("Parent")), chosen});
         m_store->entries.insert(SessionService::key, account(QStringLiteral("u1"), QStringLiteral("Parent")).toJson());
         auto screen = openScreen();
-        QCOMPARE(screen->accountRows().at(1).toMap().value(QStringLiteral("roleLabel")).toString(), label);
+        QCOMPARE(screen->accountList()->value(1, "roleLabel").toString(), label);
 
         QSignalSpy published(&AuthNotifier::instance(), &AuthNotifier::changed);
         screen->selectAccount(1);
@@ -121,7 +124,7 @@ private Q_SLOTS:
         QCOMPARE(published.count(), 0);
         QCOMPARE(Router::instance().location(), QString());
         QVERIFY(!screen->busy());
-        QCOMPARE(screen->accountRows().size(), 1);
+        QCOMPARE(screen->accountList()->count(), 1);
         QCOMPARE(NoticeHost::instance().message(), QStringLiteral("Erreur lors de la sélection du compte"));
         QCOMPARE(NoticeHost::instance().background(), QColor::fromRgba(0xFF991B1B));
     }
@@ -134,7 +137,7 @@ private Q_SLOTS:
         storeAccounts({first, second});
         m_store->entries.insert(SessionService::key, first.toJson());
         auto screen = openScreen();
-        QSignalSpy loading(screen.get(), &AccountSelectionScreenState::isLoadingChanged);
+        QSignalSpy loading(screen.get(), &ScreenState::loadingChanged);
         QSignalSpy asked(screen->removeQuestion(), &Question::asked);
 
         screen->removeAccount(0);
@@ -177,7 +180,7 @@ private Q_SLOTS:
             screen->removeQuestion()->answer(false);
         test::settle();
         QCOMPARE(m_store->writeCount, writes);
-        QCOMPARE(screen->accountRows().size(), 1);
+        QCOMPARE(screen->accountList()->count(), 1);
     }
 
     // A secure store that fails on the read or the write of the removal: notice, the list stays, and the
@@ -197,7 +200,7 @@ private Q_SLOTS:
         screen->removeQuestion()->answer(true);
         test::settle();
         QVERIFY(!screen->busy());
-        QCOMPARE(screen->accountRows().size(), 1);
+        QCOMPARE(screen->accountList()->count(), 1);
         QCOMPARE(NoticeHost::instance().message(), QStringLiteral("Impossible de supprimer ce compte"));
 
         m_store->failWrites = m_store->failReads = false;

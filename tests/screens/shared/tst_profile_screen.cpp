@@ -79,10 +79,10 @@ private Q_SLOTS:
                       QStringLiteral("marie  claire ilunga"), QStringLiteral("Lycée Bosangani"), matricule};
         m_store->entries.insert(SessionService::key, s.toJson());
         ProfileScreenState screen;
-        QVERIFY(screen.isLoading());
+        QVERIFY(screen.loading());
         screen.start();
         test::settle();
-        QVERIFY(!screen.isLoading());
+        QVERIFY(!screen.loading());
         QVERIFY(screen.hasSession());
         QCOMPARE(screen.fullName(), QStringLiteral("marie  claire ilunga"));
         QCOMPARE(screen.initials(), QStringLiteral("MC"));
@@ -106,7 +106,7 @@ private Q_SLOTS:
         QFETCH(QString, stored);
         if (!stored.isEmpty()) m_store->entries.insert(SessionService::key, stored);
         auto screen = openScreen();
-        QVERIFY(!screen->isLoading());
+        QVERIFY(!screen->loading());
         QVERIFY(!screen->hasSession());
         QCOMPARE(screen->initials(), QString());
     }

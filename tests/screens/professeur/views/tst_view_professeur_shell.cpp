@@ -1,10 +1,12 @@
 // The teacher's home on the real display, against the demo school of the local stand-in backend: the four tabs,
-// the day's lessons in the wide and the narrow layout, and a lesson button that reaches the model.
+// the day's lessons in the wide and the narrow layout, a lesson button that reaches the model, and a page pushed
+// over the shell and popped by each back request, the shell keeping its tab.
 #include "core/utils/notice_host.h"
 #include "platform/backend_client.h"
 #include "platform/link_monitor.h"
 #include "platform/preferences_store.h"
 #include "platform/secure_store.h"
+#include "routing/page_stack.h"
 #include "routing/router.h"
 #include "screens/professeur/professeur_action_screen.h"
 #include "services/auth_notifier.h"
@@ -16,7 +18,9 @@
 
 #include "dev_backend.h"
 
+#include <QPointer>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickWindow>
 #include <QTest>
 
@@ -64,6 +68,18 @@ void visibleTexts(QQuickItem* root, const QString& objectName, QStringList& out)
     if (root->objectName() == objectName) out << root->property("text").toString();
     for (QQuickItem* child : root->childItems()) visibleTexts(child, objectName, out);
 }
+
+// A page as a tile's screen would be: a title bar with its back arrow, and an initial property.
+const QByteArray kPushedPage = R"(
+import QtQuick
+import QtQuick.Controls
+import Tavrin
+Page {
+    objectName: "pushedPage"
+    property string caption
+    header: TavAppBar { title: caption; implyBackButton: true }
+}
+)";
 
 }  // namespace
 
@@ -159,6 +175,90 @@ private Q_SLOTS:
         QTRY_VERIFY(NoticeHost::instance().showing());
         QVERIFY2(NoticeHost::instance().message().contains(QStringLiteral("Nouveau devoir - ")),
                  qPrintable(NoticeHost::instance().message()));
+        QVERIFY2(test::qmlWarnings().isEmpty(), qPrintable(test::qmlWarnings().join(QLatin1Char('\n'))));
+    }
+
+    // A page pushed over the shell (on the "Notes" tab) covers it and gets its initial property; each back
+    // request pops it, and the same shell shows again on the same tab.
+    void pushedPagePopsEachWay_data() {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("back arrow") << "arrow";
+        QTest::newRow("Escape key") << "escape";
+        QTest::newRow("mouse back button") << "mouse";
+    }
+    void pushedPagePopsEachWay() {
+        QFETCH(QString, way);
+        NoticeHost::instance().clear();
+        QPointer<QQuickItem> shell = findShown(m_window->contentItem(), QStringLiteral("professeurShell"));
+        QQuickItem* frame = findShown(m_window->contentItem(), QStringLiteral("professeurFrame"));
+        QVERIFY(shell && frame);
+        QVERIFY(QMetaObject::invokeMethod(frame, "tap", Q_ARG(int, 2)));
+        QTRY_COMPARE(frame->property("currentIndex").toInt(), 2);
+
+        QQmlComponent page(m_engine.get());
+        page.setData(kPushedPage, QUrl(QStringLiteral("qrc:/viewtest/PushedPage.qml")));
+        QVERIFY2(page.isReady(), qPrintable(page.errorString()));
+        QVERIFY(PageStack::instance().push(QVariant::fromValue(&page), {{QStringLiteral("caption"), QStringLiteral("Détail")}}));
+        QTRY_VERIFY(findShown(m_window->contentItem(), QStringLiteral("pushedPage")));
+        QQuickItem* pushed = findShown(m_window->contentItem(), QStringLiteral("pushedPage"));
+        QCOMPARE(pushed->property("caption").toString(), QStringLiteral("Détail"));
+        QCOMPARE(PageStack::instance().depth(), 1);
+        QTRY_VERIFY(!shell->isVisible());
+        QTest::qWait(400);  // the push transition ends
+
+        if (way == QLatin1String("arrow")) {
+            QQuickItem* arrow = findShown(pushed, QStringLiteral("appBarBackButton"));
+            QVERIFY(arrow);
+            test::clickItem(arrow);
+        } else if (way == QLatin1String("escape")) {
+            m_window->requestActivate();  // a key reaches the window that has the keyboard
+            QVERIFY(QTest::qWaitForWindowActive(m_window));
+            QTest::keyClick(m_window, Qt::Key_Escape);
+        } else {
+            const QPoint middle(m_window->width() / 2, m_window->height() / 2);
+            QTest::mouseClick(m_window, Qt::BackButton, {}, middle);
+        }
+        QTRY_COMPARE(PageStack::instance().depth(), 0);
+        QTRY_VERIFY(!findShown(m_window->contentItem(), QStringLiteral("pushedPage")));
+        QVERIFY(shell);
+        QTRY_VERIFY(shell->isVisible());
+        QCOMPARE(findShown(m_window->contentItem(), QStringLiteral("professeurShell")), shell.data());
+        QCOMPARE(frame->property("currentIndex").toInt(), 2);
+        // Nothing more to pop: a further back request leaves the shell in place.
+        QVERIFY(!PageStack::instance().pop());
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTest::qWait(100);
+        QVERIFY(shell && shell->isVisible());
+        QVERIFY2(test::qmlWarnings().isEmpty(), qPrintable(test::qmlWarnings().join(QLatin1Char('\n'))));
+    }
+
+    // Refused pages never reach the stack: only the app's own QML (a Component or a qrc: URL) is pushed.
+    void refusedPages_data() {
+        QTest::addColumn<QVariant>("page");
+        QTest::newRow("empty") << QVariant();
+        QTest::newRow("file on disk") << QVariant(QUrl(QStringLiteral("file:///tmp/Page.qml")));
+        QTest::newRow("remote") << QVariant(QUrl(QStringLiteral("https://example.org/Page.qml")));
+        QTest::newRow("remote text") << QVariant(QStringLiteral("http://example.org/Page.qml"));
+        QTest::newRow("relative text") << QVariant(QStringLiteral("Page.qml"));
+    }
+    void refusedPages() {
+        QFETCH(QVariant, page);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^PageStack: refused page")));
+        QVERIFY(!PageStack::instance().push(page));
+        QTest::qWait(50);
+        QCOMPARE(PageStack::instance().depth(), 0);
+    }
+
+    // A change of route clears the pushed pages (last: it leaves the teacher's home).
+    void routeChangeClearsPushedPages() {
+        QVERIFY(PageStack::instance().push(PageStack::modulePage(QStringLiteral("routing/PlaceholderPage.qml"))));
+        QVERIFY(PageStack::instance().push(PageStack::modulePage(QStringLiteral("routing/PlaceholderPage.qml"))));
+        QTRY_COMPARE(PageStack::instance().depth(), 2);
+        QTest::qWait(400);
+        Router::instance().go(QStringLiteral("/auth/login"));
+        QTRY_COMPARE(PageStack::instance().depth(), 0);
+        QTRY_VERIFY(findShown(m_window->contentItem(), QStringLiteral("loginScreen")));
+        QTRY_VERIFY(!findShown(m_window->contentItem(), QStringLiteral("placeholderPage")));
         QVERIFY2(test::qmlWarnings().isEmpty(), qPrintable(test::qmlWarnings().join(QLatin1Char('\n'))));
     }
 };

@@ -1,0 +1,136 @@
+// The screen base's rules: "latest answer wins" with two delayed answers in both orders, and the guard that
+// stops a coroutine whose screen or view went away during its wait.
+#include "kit/screen_state.h"
+#include "platform/clock.h"
+#include "support/await.h"
+#include "support/test_support.h"
+
+#include <QTest>
+#include <chrono>
+#include <memory>
+#include <qcoro/qcorotask.h>
+
+using namespace tavrin;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A screen that asks for a value and waits `delay` for the answer (a request of the backend, played by the
+// settable clock). Every answer that arrives is saved (its own copy); only the newest request's is shown.
+class LookupScreen : public ScreenState {
+public:
+    using ScreenState::ScreenState;
+
+    QStringList saved;
+    QString shown;
+    int shownChanges = 0;
+
+    QCoro::Task<> ask(QString answer, std::chrono::milliseconds delay) {
+        auto guard = alive();
+        const quint64 request = newRequest();
+        auto wait = Clock::instance().sleep(delay);
+        co_await std::move(wait);
+        if (!guard) co_return;
+        saved << answer;
+        if (!isLatest(request)) co_return;
+        shown = answer;
+        ++shownChanges;
+    }
+};
+
+}  // namespace
+
+class TestScreenState : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // The older request is asked first; its answer comes before or after the newer one's. The newer always
+    // shows, and is the only one ever shown; the older is still saved.
+    void newerAnswerWins_data() {
+        QTest::addColumn<int>("olderDelayMs");
+        QTest::addColumn<int>("newerDelayMs");
+        QTest::addColumn<QStringList>("savedOrder");
+        QTest::newRow("older answers first") << 100 << 300 << QStringList{"older", "newer"};
+        QTest::newRow("newer answers first") << 300 << 100 << QStringList{"newer", "older"};
+    }
+    void newerAnswerWins() {
+        QFETCH(int, olderDelayMs);
+        QFETCH(int, newerDelayMs);
+        QFETCH(QStringList, savedOrder);
+        test::FakeClockScope clock(test::utc(2025, 3, 7, 9));
+        LookupScreen screen;
+        auto older = screen.ask(QStringLiteral("older"), std::chrono::milliseconds(olderDelayMs));
+        auto newer = screen.ask(QStringLiteral("newer"), std::chrono::milliseconds(newerDelayMs));
+
+        test::advanceClock(std::chrono::milliseconds(std::min(olderDelayMs, newerDelayMs)));
+        test::settle();
+        QCOMPARE(screen.saved.size(), 1);
+        QCOMPARE(screen.shown, newerDelayMs < olderDelayMs ? QStringLiteral("newer") : QString());
+
+        test::advanceClock(std::chrono::milliseconds(std::abs(olderDelayMs - newerDelayMs)));
+        test::settle();
+        QVERIFY(older.isReady() && newer.isReady());
+        QCOMPARE(screen.saved, savedOrder);
+        QCOMPARE(screen.shown, QStringLiteral("newer"));
+        QCOMPARE(screen.shownChanges, 1);
+    }
+
+    // A screen gone during the wait, or whose view is gone, changes nothing afterwards; a screen that never
+    // had a view goes on.
+    void guardAfterTheWait_data() {
+        QTest::addColumn<QString>("gone");
+        QTest::addColumn<bool>("goesOn");
+        QTest::newRow("no view, still there") << "nothing" << true;
+        QTest::newRow("view still there") << "nothing, with a view" << true;
+        QTest::newRow("view gone") << "view" << false;
+        QTest::newRow("screen gone") << "screen" << false;
+    }
+    void guardAfterTheWait() {
+        QFETCH(QString, gone);
+        QFETCH(bool, goesOn);
+        test::FakeClockScope clock(test::utc(2025, 3, 7, 9));
+        auto view = std::make_unique<QObject>();
+        auto screen = std::make_unique<LookupScreen>();
+        if (gone != QLatin1String("nothing")) screen->setView(view.get());
+        QStringList* saved = &screen->saved;
+        bool goneScreen = false;
+        auto asking = screen->ask(QStringLiteral("answer"), 200ms);
+        if (gone == QLatin1String("view")) view.reset();
+        if (gone == QLatin1String("screen")) {
+            // The saved list dies with the screen: watch the guard through the task ending without a crash.
+            screen.reset();
+            goneScreen = true;
+        }
+        test::advanceClock(200ms);
+        test::settle();
+        QVERIFY(asking.isReady());
+        if (goneScreen) return;  // the task ended without touching the deleted screen (ASan would say)
+        QCOMPARE(saved->size(), goesOn ? 1 : 0);
+        QCOMPARE(screen->shown, goesOn ? QStringLiteral("answer") : QString());
+    }
+
+    // Start runs the screen's own start once; notices go to the view once one is set.
+    void startOnceAndNoticeView() {
+        struct Counting : ScreenState {
+            int starts = 0;
+            void onStart() override { ++starts; }
+        } screen;
+        QCOMPARE(screen.noticeView(), static_cast<QObject*>(&screen));
+        screen.start();
+        screen.componentComplete();
+        screen.start();
+        QCOMPARE(screen.starts, 1);
+        QVERIFY(screen.started());
+        {
+            QObject view;
+            screen.setView(&view);
+            QCOMPARE(screen.noticeView(), &view);
+        }
+        // The view gone, its notices are dropped rather than shown elsewhere.
+        QCOMPARE(screen.noticeView(), static_cast<QObject*>(nullptr));
+        QVERIFY(!screen.isShown());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestScreenState)
+#include "tst_screen_state.moc"
