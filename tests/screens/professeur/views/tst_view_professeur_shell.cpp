@@ -158,7 +158,7 @@ private Q_SLOTS:
     }
 
     // Narrow: the pager stays on the "Action" tab, which loads again and shows the same day; a lesson button
-    // reaches the model, which names the form in its notice.
+    // opens its form over the day.
     void narrowShowsTheDay() {
         m_window->resize(600, 900);
         QTRY_VERIFY(findShown(m_window->contentItem(), QStringLiteral("shellPager")));
@@ -172,9 +172,12 @@ private Q_SLOTS:
         QQuickItem* devoir = findShown(m_window->contentItem(), QStringLiteral("devoirButton"));
         QVERIFY(devoir && devoir->isEnabled());
         test::clickItem(devoir);
-        QTRY_VERIFY(NoticeHost::instance().showing());
-        QVERIFY2(NoticeHost::instance().message().contains(QStringLiteral("Nouveau devoir - ")),
-                 qPrintable(NoticeHost::instance().message()));
+        QObject* sheet = nullptr;
+        QTRY_VERIFY((sheet = m_window->findChild<QObject*>(QStringLiteral("homeworkSheet"))) &&
+                    sheet->property("opened").toBool());
+        QVERIFY(!NoticeHost::instance().showing());
+        QVERIFY(QMetaObject::invokeMethod(sheet, "close"));
+        QTRY_VERIFY(!m_window->findChild<QObject*>(QStringLiteral("homeworkSheet")));
         QVERIFY2(test::qmlWarnings().isEmpty(), qPrintable(test::qmlWarnings().join(QLatin1Char('\n'))));
     }
 
