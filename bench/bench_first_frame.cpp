@@ -1,7 +1,9 @@
 // Start-up and memory of the app against a bare Qt Quick Controls window in the same style, on the same
 // display and renderer. Each run launches a fresh process with a fresh app data folder and reads the line
 // its first-frame probe prints (TAVRIN_BENCH_FIRST_FRAME=1): the time from launch to the first frame of the
-// first page, and Rss/Pss at that frame. The two programs take turns so drift on the machine hits both.
+// first page, and Rss/Pss at that frame. The app runs in its benchmark host, tavrinapp_ostra_bench, which
+// starts the real data/app.so as the launcher does and installs the probes. The two programs take turns so
+// drift on the machine hits both.
 // Three cases: a first launch (no stored consent), a returning user (consent stored, no session), and the
 // demo teacher (consent and session stored), whose memory is read once the "Action" tab has loaded the
 // day and drawn it (TAVRIN_BENCH_DAY=1), against the bare window's first frame.
@@ -135,7 +137,7 @@ bool storeSession(const std::optional<tavrin::UserSession>& session) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QString here = QCoreApplication::applicationDirPath();
-    QString appProgram = QDir(here).absoluteFilePath(QStringLiteral("../tavrinapp_ostra"));
+    QString appProgram = QDir(here).absoluteFilePath(QStringLiteral("../tavrinapp_ostra_bench"));
     QString floorProgram = QDir(here).absoluteFilePath(QStringLiteral("floor_window"));
     int runs = 9;
     const QStringList args = app.arguments();

@@ -1,6 +1,6 @@
 // The floor of the first-frame and memory figures: a bare Qt Quick Controls window in the app's style
 // (Material, light), the app's size, with one label, reporting its first frame through the same probe.
-#include "platform/first_frame_probe.h"
+#include "first_frame_probe.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>

@@ -8,6 +8,7 @@
 #include "platform/preferences_store.h"
 #include "services/cache_service.h"
 #include "support.h"
+#include "support/in_memory_preferences_store.h"
 
 #include <cstring>
 #include <fuzzer/FuzzedDataProvider.h>

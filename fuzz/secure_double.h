@@ -3,6 +3,7 @@
 #include "platform/secure_store.h"
 #include "services/secure_storage_service.h"
 #include "support.h"
+#include "support/in_memory_secure_store.h"
 
 #include <memory>
 

@@ -2,7 +2,6 @@
 // The preferences store: typed key-value entries that outlive the process.
 #include <QString>
 #include <QStringList>
-#include <QHash>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -74,22 +73,6 @@ private:
     QString m_filePath;
     QString m_connection;
     bool m_open = false;
-};
-
-// The test double: entries in memory; writes can be made to fail.
-class InMemoryPreferencesStore : public PreferencesStore {
-public:
-    std::optional<PrefValue> get(const QString& key) override;
-    void set(const QString& key, const PrefValue& value) override;
-    void remove(const QString& key) override;
-    void removeKeys(const QStringList& keys) override;
-    QStringList keys() override;
-
-    void setFailWrites(bool fail) { m_failWrites = fail; }
-    QHash<QString, PrefValue> entries;
-
-private:
-    bool m_failWrites = false;
 };
 
 // The file of the app's store: "preferences.sqlite" in the app data folder.

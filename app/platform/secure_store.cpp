@@ -1,7 +1,5 @@
 #include "platform/secure_store.h"
 
-#include "platform/clock.h"
-
 #include <QTimer>
 #include <memory>
 #include <qcoro/qcorosignal.h>
@@ -58,31 +56,6 @@ QCoro::Task<> KeychainSecureStore::remove(QString key) {
     const auto err = job->error();
     if (err != QKeychain::NoError && err != QKeychain::EntryNotFound)
         throw SecureStoreError(("secure store: cannot delete \"" + key + "\": " + job->errorString()).toStdString());
-}
-
-QCoro::Task<SecureReadResult> InMemorySecureStore::read(QString key) {
-    ++readCount;
-    if (readDelayMs > 0) {
-        auto t = Clock::instance().sleep(std::chrono::milliseconds(readDelayMs));
-        co_await std::move(t);
-    }
-    if (failReads) co_return SecureReadResult::failed();
-    auto it = entries.constFind(key);
-    if (it == entries.constEnd()) co_return SecureReadResult::notFound();
-    co_return SecureReadResult::found(*it);
-}
-
-QCoro::Task<> InMemorySecureStore::write(QString key, QString value) {
-    ++writeCount;
-    if (failWrites) throw SecureStoreError("secure store: write refused (test)");
-    entries.insert(key, value);
-    co_return;
-}
-
-QCoro::Task<> InMemorySecureStore::remove(QString key) {
-    if (failRemoves) throw SecureStoreError("secure store: delete refused (test)");
-    entries.remove(key);
-    co_return;
 }
 
 }  // namespace tavrin

@@ -1,6 +1,5 @@
 #pragma once
 // The secure credential store of the platform (the Secret Service through QtKeychain on Linux).
-#include <QHash>
 #include <QString>
 #include <memory>
 #include <qcoro/qcorotask.h>
@@ -45,22 +44,6 @@ public:
 
 private:
     QString m_service;
-};
-
-// The test double: entries in memory, with switches for failing and for slow reads.
-class InMemorySecureStore : public SecureStore {
-public:
-    QCoro::Task<SecureReadResult> read(QString key) override;
-    QCoro::Task<> write(QString key, QString value) override;
-    QCoro::Task<> remove(QString key) override;
-
-    QHash<QString, QString> entries;
-    bool failReads = false;
-    bool failWrites = false;
-    bool failRemoves = false;
-    qint64 readDelayMs = 0;  // waits on the app clock before answering
-    int readCount = 0;
-    int writeCount = 0;
 };
 
 }  // namespace tavrin

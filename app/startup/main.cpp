@@ -1,8 +1,8 @@
 // The app's entry point, called by the hosts through the engine layer.
 #include "startup/app_main.h"
 
+#include "core/content_shown.h"
 #include "platform/clock.h"
-#include "platform/first_frame_probe.h"
 #include "platform/preferences_store.h"
 #include "routing/router.h"
 #include "startup/self_test.h"
@@ -65,14 +65,7 @@ int selfTest() {
 }
 
 // Start-up, then the main window; runs on the event loop.
-// The benchmark probes of the window (off by default); they outlive the window.
-struct BenchProbes {
-    std::unique_ptr<bench::FirstFrameProbe> firstFrame;
-    std::unique_ptr<bench::FirstFrameProbe> day;
-    ~BenchProbes() { bench::dayProbe() = nullptr; }
-};
-
-QCoro::Task<> bootSteps(QQmlApplicationEngine& engine, int& exitCode, BenchProbes& probes) {
+QCoro::Task<> bootSteps(QQmlApplicationEngine& engine, int& exitCode) {
     const QUrl mainUrl(QStringLiteral("qrc:/qt/qml/Tavrin/window/Main.qml"));
     // The window's QML compiles on the engine's loader thread while start-up waits on the stores, so the
     // load below finds it ready. It only compiles: no object is made before the load.
@@ -100,26 +93,16 @@ QCoro::Task<> bootSteps(QQmlApplicationEngine& engine, int& exitCode, BenchProbe
         QCoreApplication::exit(1);
         co_return;
     }
-    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
-    if (window && bench::firstFrameProbeEnabled()) {
-        // The window shows the router's first page from its first frame on.
-        probes.firstFrame = std::make_unique<bench::FirstFrameProbe>(window, QStringLiteral("app"));
-        probes.firstFrame->arm(Router::instance().location());
-    }
-    if (window && bench::dayProbeEnabled()) {
-        // Armed by the teacher's action screen when its day is loaded.
-        probes.day = std::make_unique<bench::FirstFrameProbe>(window, Router::instance().location(),
-                                                              QByteArrayLiteral("day"));
-        bench::dayProbe() = probes.day.get();
-    }
+    // The window shows the router's first page from its first frame on.
+    ContentShownHook::instance().report(ContentShownHook::firstPage, Router::instance().location());
 }
 
 // Nobody awaits the start-up task, so a failure that leaves it would be lost and leave a process without a
 // window: every failure ends the program here, with its reason.
-QCoro::Task<> boot(QQmlApplicationEngine& engine, int& exitCode, BenchProbes& probes) {
+QCoro::Task<> boot(QQmlApplicationEngine& engine, int& exitCode) {
     QString failure;
     try {
-        auto steps = bootSteps(engine, exitCode, probes);
+        auto steps = bootSteps(engine, exitCode);
         co_await std::move(steps);
         co_return;
     } catch (const std::exception& e) {
@@ -154,13 +137,12 @@ extern "C" TAVRIN_APP_EXPORT int tavrin_app_main(int argc, char** argv) {
         return selfTest();  // its sandbox closes the preferences database the pages open
     }
 
-    BenchProbes probes;  // outlive the window
     QQmlApplicationEngine engine;
     prepareEngine(engine);
     int exitCode = 0;
 
     std::optional<QCoro::Task<>> task;
-    QMetaObject::invokeMethod(&app, [&]() { task.emplace(boot(engine, exitCode, probes)); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(&app, [&]() { task.emplace(boot(engine, exitCode)); }, Qt::QueuedConnection);
     const int rc = app.exec();
     // The preferences database closes while the database layer still exists (not in the exit handlers).
     closePreferences();

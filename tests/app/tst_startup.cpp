@@ -7,6 +7,8 @@
 #include "services/secure_storage_service.h"
 #include "startup/startup.h"
 #include "support/await.h"
+#include "support/in_memory_preferences_store.h"
+#include "support/in_memory_secure_store.h"
 #include "support/test_support.h"
 
 #include "dev_backend.h"

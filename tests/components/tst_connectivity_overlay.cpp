@@ -1,6 +1,7 @@
 #include "components/connectivity_overlay.h"
 #include "platform/link_monitor.h"
 #include "services/connectivity_service.h"
+#include "support/fake_link_monitor.h"
 #include "support/test_support.h"
 
 #include <QCoreApplication>

@@ -4,14 +4,12 @@
 #include "core/app_exception.h"
 #include "dev_backend.h"
 #include "platform/backend_client.h"
+#include "support/await.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QMetaType>
 #include <QString>
 #include <QtGlobal>
 #include <exception>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -60,16 +58,6 @@ inline std::string demoScenarioPath() {
 }
 inline dev::DevJson demoScenario() { return dev::DevBackend::readScenarioFile(demoScenarioPath()); }
 
-// Processes events until `done` holds or `ms` passed; gives whether it holds.
-inline bool spinUntil(const std::function<bool()>& done, int ms = 15000) {
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
 // A task started now and watched from the test: done(), then value() or error().
 template <typename T>
 class Running {
@@ -87,7 +75,7 @@ public:
     bool done() const { return m_state->done; }
     bool waitDone(int ms = 15000) const {
         auto state = m_state;
-        return spinUntil([state] { return state->done; }, ms);
+        return waitUntil([state] { return state->done; }, ms);
     }
     std::exception_ptr error() const { return m_state->error; }
     Value value() const {

@@ -1,6 +1,7 @@
 #include "platform/link_monitor.h"
 #include "services/connectivity_service.h"
 #include "services/task_wait.h"
+#include "support/fake_link_monitor.h"
 #include "support/test_support.h"
 
 #include <QSignalSpy>

@@ -1,4 +1,5 @@
 #include "platform/preferences_store.h"
+#include "support/in_memory_preferences_store.h"
 #include "support/sqlite_commits.h"
 #include "support/test_support.h"
 

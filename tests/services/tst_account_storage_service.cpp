@@ -3,6 +3,7 @@
 #include "services/secure_storage_service.h"
 #include "services/session_service.h"
 #include "services/task_wait.h"
+#include "support/in_memory_secure_store.h"
 #include "support/test_support.h"
 
 #include <QSignalSpy>

@@ -455,7 +455,7 @@ private Q_SLOTS:
         m_backend->reset(scenario);
         tavrin::test::Running<Json> running(ApiClient::instance().fetchStudentsByClass(session(), "c-1"));
         Clock::instance().advance(std::chrono::seconds(8));  // while the context step is under way
-        QVERIFY(tavrin::test::spinUntil([this] { return m_backend->procedures().size() == 2; }));
+        QVERIFY(tavrin::test::waitUntil([this] { return m_backend->procedures().size() == 2; }));
         Clock::instance().advance(std::chrono::milliseconds(9990));
         QTest::qWait(50);
         QVERIFY(!running.done());
@@ -468,7 +468,7 @@ private Q_SLOTS:
         tavrin::test::FakeClockScope clock(tavrin::test::utc(2024, 3, 4, 8));
         m_backend->reset(withProcedure("query_students_by_class", {{"body", DevJson::parse(R"([{"id":"st-1"}])")}, {"delay_ms", 300}}));
         tavrin::test::Running<Json> running(ApiClient::instance().fetchStudentsByClass(session(), "c-1"));
-        QVERIFY(tavrin::test::spinUntil([this] { return m_backend->procedures().size() == 2; }));
+        QVERIFY(tavrin::test::waitUntil([this] { return m_backend->procedures().size() == 2; }));
         Clock::instance().advance(std::chrono::seconds(10));
         QVERIFY(running.waitDone(2000));
         QVERIFY(running.error());
@@ -480,7 +480,7 @@ private Q_SLOTS:
         tavrin::test::FakeClockScope clock(tavrin::test::utc(2024, 3, 4, 8));
         m_backend->reset(withProcedure("query_students_by_class", {{"never", true}}));
         tavrin::test::Running<Json> running(ApiClient::instance().rpc("query_students_by_class", Json{{"p_class_id", "c-1"}}, session()));
-        QVERIFY(tavrin::test::spinUntil([this] { return m_backend->procedures().size() == 2; }));
+        QVERIFY(tavrin::test::waitUntil([this] { return m_backend->procedures().size() == 2; }));
         Clock::instance().advance(std::chrono::seconds(10));
         QTest::qWait(50);
         QVERIFY(!running.done());

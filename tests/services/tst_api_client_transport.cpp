@@ -108,7 +108,7 @@ private Q_SLOTS:
         tavrin::test::FakeClockScope clock(tavrin::test::utc(2024, 1, 1));
         m_backend->reset(DevJson{{"procedures", {{"slow", {{"never", true}}}}}});
         tavrin::test::Running<Json> running(BackendClient::instance().rpc("slow"));
-        QVERIFY(tavrin::test::spinUntil([this] { return server().requests().size() == 1; }));
+        QVERIFY(tavrin::test::waitUntil([this] { return server().requests().size() == 1; }));
         Clock::instance().advance(std::chrono::milliseconds(29990));
         QTest::qWait(50);
         QVERIFY(!running.done());

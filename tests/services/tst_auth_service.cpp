@@ -250,11 +250,11 @@ void TestAuthService::sessionSaveTimesOutAndLateWriteIsTakenBack() {
         done = true;
     };
     auto task = run();
-    QVERIFY(SignInFixture::waitUntil([&] { return m_fx->secure->slowWritesStarted == 1; }));
+    QVERIFY(test::waitUntil([&] { return m_fx->secure->slowWritesStarted == 1; }));
     test::advanceClock(9999ms);
     QVERIFY(!done);
     test::advanceClock(1ms);
-    QVERIFY(SignInFixture::waitUntil([&] { return done; }));
+    QVERIFY(test::waitUntil([&] { return done; }));
     QVERIFY(failure);
     QCOMPARE(failure->message(), QStringLiteral("Timeout : la session n'a pas pu être sauvegardée (10s)"));
     QVERIFY(!AuthNotifier::instance().session());
@@ -262,8 +262,8 @@ void TestAuthService::sessionSaveTimesOutAndLateWriteIsTakenBack() {
 
     // The write lands later: it must not leave a session behind the failed sign-in.
     test::advanceClock(5000ms);
-    QVERIFY(SignInFixture::waitUntil([&] { return m_fx->secure->writeCount >= 1; }));
-    QVERIFY(SignInFixture::waitUntil([&] { return !m_fx->secure->entries.contains(QStringLiteral("user_session")); }));
+    QVERIFY(test::waitUntil([&] { return m_fx->secure->writeCount >= 1; }));
+    QVERIFY(test::waitUntil([&] { return !m_fx->secure->entries.contains(QStringLiteral("user_session")); }));
     QVERIFY(!test::await(SessionService::instance().get()));
 }
 

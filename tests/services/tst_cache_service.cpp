@@ -2,6 +2,7 @@
 #include "platform/preferences_store.h"
 #include "services/cache_service.h"
 #include "services/task_wait.h"
+#include "support/in_memory_preferences_store.h"
 #include "support/test_support.h"
 
 #include <QTemporaryDir>

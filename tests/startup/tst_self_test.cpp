@@ -4,7 +4,7 @@
 #include "startup/self_test.h"
 #include "support/await.h"
 #include "support/test_support.h"
-#include "support/view_support.h"
+#include "support/view_harness.h"
 
 #include <QAccessible>
 #include <QDir>

@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <chrono>
 #include <exception>
@@ -24,6 +25,17 @@ inline void advanceClock(std::chrono::milliseconds d) {
     Clock::instance().advance(d);
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
+}
+
+// Processes events (real time) until `done` holds or `ms` passed; gives whether it holds.
+template <typename F>
+bool waitUntil(F done, int ms = 15000) {
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
 }
 
 namespace detail {

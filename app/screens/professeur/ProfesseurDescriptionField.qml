@@ -6,7 +6,7 @@ import Tavrin
 // `lines` lines high.
 Column {
     id: root
-    property string label
+    property string label: "Description (optionnel)"
     property string hint
     property int lines: 3
     property alias text: area.text

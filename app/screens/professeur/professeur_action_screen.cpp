@@ -2,6 +2,7 @@
 
 #include "components/offline_banner.h"
 #include "core/app_exception.h"
+#include "core/content_shown.h"
 #include "core/utils/action_guard.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/notice_host.h"
@@ -10,7 +11,6 @@
 #include "platform/clock.h"
 #include "screens/professeur/professeur_attendance_sheets.h"
 #include "screens/professeur/professeur_pedagogic_forms.h"
-#include "platform/first_frame_probe.h"
 #include "services/api_client.h"
 #include "services/offline_loader.h"
 #include "services/session_service.h"
@@ -171,7 +171,8 @@ QCoro::Task<> ActionScreenState::fetchTodaySchedules() {
         break;
     }
     setLoading(false);
-    bench::armDayProbe(QStringLiteral("lessons=%1").arg(m_lessonCards->count()));
+    ContentShownHook::instance().report(ContentShownHook::teacherDay,
+                                        QStringLiteral("lessons=%1").arg(m_lessonCards->count()));
 }
 
 QString ActionScreenState::sundayBannerText() const { return ActionGuard::buildSundayBanner(); }

@@ -4,8 +4,10 @@
 #include "services/auth_notifier.h"
 #include "services/secure_storage_service.h"
 #include "support/await.h"
+#include "support/in_memory_preferences_store.h"
+#include "support/in_memory_secure_store.h"
 #include "support/test_support.h"
-#include "support/view_support.h"
+#include "support/view_harness.h"
 #include "consent/consent_gate_host.h"
 
 #include <QQmlApplicationEngine>
@@ -67,7 +69,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!ConsentGateHostState::instance().shown());
         QCOMPARE(m_prefs->getBool(QStringLiteral("consent_accepted")), std::optional<bool>(true));
         QTRY_VERIFY(!accept->isVisible());
-        QVERIFY2(test::qmlWarnings().isEmpty(), qPrintable(test::qmlWarnings().join(QLatin1Char('\n'))));
+        TAVRIN_NO_QML_WARNINGS();
     }
 
     void nextStartShowsNoGate() {

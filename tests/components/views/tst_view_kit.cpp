@@ -4,7 +4,7 @@
 #include "kit/row_reader.h"
 #include "core/utils/app_haptics.h"
 #include "support/test_support.h"
-#include "view_harness.h"
+#include "support/view_harness.h"
 
 #include <QQuickStyle>
 #include <QSignalSpy>
@@ -110,15 +110,15 @@ private Q_SLOTS:
         QVERIFY(w);
         auto* cal = h.find(QStringLiteral("calendar"));
         QCOMPARE(h.find(QStringLiteral("calendarTitle"))->property("text").toString(), QStringLiteral("Mars 2025"));
-        if (tz == "Etc/GMT-3") ViewHarness::screenshot(w, QStringLiteral("calendar"));
+        if (tz == "Etc/GMT-3") screenshot(w, QStringLiteral("calendar"));
         QQuickItem* cell = dayCell(cal, 10);
         QVERIFY(cell);
-        QTest::mouseClick(w, Qt::LeftButton, {}, ViewHarness::centreOf(cell));
+        QTest::mouseClick(w, Qt::LeftButton, {}, centreOf(cell));
         QCOMPARE(taps.count(), 1);
         QCOMPARE(taps.at(0).at(0).toDate(), QDate(2025, 3, 10));
         // The empty cells before the 1st take no tap.
         auto* grid = cal->findChild<QQuickItem*>(QStringLiteral("calendarGrid"));
-        QTest::mouseClick(w, Qt::LeftButton, {}, ViewHarness::centreOf(grid->childItems().at(0)));
+        QTest::mouseClick(w, Qt::LeftButton, {}, centreOf(grid->childItems().at(0)));
         QCOMPARE(taps.count(), 1);
     }
 
@@ -135,15 +135,15 @@ private Q_SLOTS:
         QVERIFY(subtitleShown("t169"));
         QVERIFY(subtitleShown("t140"));
         QVERIFY(!subtitleShown("t139"));
-        ViewHarness::screenshot(w, QStringLiteral("tiles"));
-        QTest::mouseClick(w, Qt::LeftButton, {}, ViewHarness::centreOf(h.find(QStringLiteral("t170"))));
+        screenshot(w, QStringLiteral("tiles"));
+        QTest::mouseClick(w, Qt::LeftButton, {}, centreOf(h.find(QStringLiteral("t170"))));
         QCOMPARE(h.root()->property("taps").toInt(), 1);
         QCOMPARE(haptics, 1);
         auto* disabled = h.find(QStringLiteral("t139"));
-        QTest::mousePress(w, Qt::LeftButton, {}, ViewHarness::centreOf(disabled));
+        QTest::mousePress(w, Qt::LeftButton, {}, centreOf(disabled));
         QTest::qWait(50);
         QCOMPARE(disabled->childItems().at(0)->scale(), 1.0);
-        QTest::mouseRelease(w, Qt::LeftButton, {}, ViewHarness::centreOf(disabled));
+        QTest::mouseRelease(w, Qt::LeftButton, {}, centreOf(disabled));
         QCOMPARE(h.root()->property("taps").toInt(), 1);
         QCOMPARE(haptics, 1);
         AppHaptics::setPlatformForTesting({});
@@ -171,7 +171,7 @@ private Q_SLOTS:
                                           {QStringLiteral("studentModel"), QVariant::fromValue(&students)}});
         QVERIFY(w);
         QVERIFY(!h.find(QStringLiteral("empty"))->findChild<QQuickItem*>(QStringLiteral("studentList"))->isVisible());
-        ViewHarness::screenshot(w, QStringLiteral("lists"));
+        screenshot(w, QStringLiteral("lists"));
         auto* list = h.find(QStringLiteral("checks"))->findChild<QQuickItem*>(QStringLiteral("studentCheckList"));
         QVERIFY(list);
         // The third row has no id: its toggle is reported but it stays unticked.

@@ -3,8 +3,9 @@
 #include "components/connectivity_overlay.h"
 #include "platform/link_monitor.h"
 #include "services/connectivity_service.h"
+#include "support/fake_link_monitor.h"
 #include "support/test_support.h"
-#include "view_harness.h"
+#include "support/view_harness.h"
 
 #include <QQuickStyle>
 
@@ -101,7 +102,7 @@ private Q_SLOTS:
         QVERIFY(w);
         QCOMPARE(h.find(QStringLiteral("shellPager")) == nullptr, rail);
         QTRY_COMPARE(h.root()->property("alive").toInt(), pagesAlive);
-        ViewHarness::screenshot(w, rail ? QStringLiteral("rail") : QStringLiteral("bottombar"));
+        screenshot(w, rail ? QStringLiteral("rail") : QStringLiteral("bottombar"));
         // Resizing across 720 switches at once.
         w->setWidth(rail ? 719 : 720);
         QTRY_COMPARE(h.find(QStringLiteral("shellPager")) == nullptr, !rail);
@@ -153,14 +154,14 @@ private Q_SLOTS:
         QTRY_VERIFY(notice->isVisible());
         QCOMPARE(notice->property("color").value<QColor>(), QColor(0x99, 0x1B, 0x1B));
         QTRY_COMPARE(notice->y(), 8.0);
-        ViewHarness::screenshot(w, QStringLiteral("offline"));
+        screenshot(w, QStringLiteral("offline"));
         auto* under = h.find(QStringLiteral("under"));
-        QTest::mouseClick(w, Qt::LeftButton, {}, ViewHarness::centreOf(under));
+        QTest::mouseClick(w, Qt::LeftButton, {}, centreOf(under));
         QCOMPARE(h.root()->property("clicks").toInt(), 1);
 
         monitor->setLinks({LinkType::Ethernet});
         QTRY_COMPARE(notice->property("color").value<QColor>(), QColor(0x06, 0x5F, 0x46));
-        ViewHarness::screenshot(w, QStringLiteral("backonline"));
+        screenshot(w, QStringLiteral("backonline"));
         Clock::instance().advance(std::chrono::milliseconds(3000));
         QTRY_VERIFY(!state->slidIn());
         Clock::instance().advance(std::chrono::milliseconds(350));

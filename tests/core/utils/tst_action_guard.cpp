@@ -1,8 +1,9 @@
 #include "core/utils/action_guard.h"
-#include "core/test_waits.h"
+#include "support/await.h"
 #include "core/time_zones.h"
 #include "platform/secure_store.h"
 #include "services/secure_storage_service.h"
+#include "support/in_memory_secure_store.h"
 #include "support/test_support.h"
 
 #include <QtTest>

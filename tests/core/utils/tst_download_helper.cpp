@@ -1,4 +1,4 @@
-#include "core/test_waits.h"
+#include "support/await.h"
 #include "core/utils/download_helper.h"
 #include "support/test_support.h"
 

@@ -2,7 +2,6 @@
 // The sign-in's test fixture: the in-process stand-in backend over real HTTP with a sign-in scenario,
 // in-memory preferences and secure store, a settable push-messaging client, and helpers to read what was
 // sent.
-#include "core/test_waits.h"
 #include "core/utils/notice_host.h"
 #include "dev_backend.h"
 #include "platform/backend_client.h"
@@ -12,9 +11,11 @@
 #include "platform/secure_store.h"
 #include "services/auth_notifier.h"
 #include "services/secure_storage_service.h"
+#include "support/await.h"
+#include "support/in_memory_preferences_store.h"
+#include "support/in_memory_secure_store.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <memory>
 #include <vector>
 
@@ -139,18 +140,6 @@ public:
         for (const auto& r : backend.requests())
             if (r.path == path) found = r;
         return found;
-    }
-
-    // Waits (on the event loop, real time) until `done` holds or `ms` pass.
-    template <typename F>
-    static bool waitUntil(F done, int ms = 5000) {
-        QElapsedTimer t;
-        t.start();
-        while (!done()) {
-            if (t.elapsed() > ms) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        return true;
     }
 
     dev::DevBackend backend;

@@ -189,10 +189,10 @@ void TestLoginScreenState::eachFailureShowsItsMessageAndCounts() {
     };
     auto running = run();
     if (how == 2) {
-        QVERIFY(SignInFixture::waitUntil([&] { return m_fx->secure->slowWritesStarted == 1; }));
+        QVERIFY(test::waitUntil([&] { return m_fx->secure->slowWritesStarted == 1; }));
         test::advanceClock(10000ms);
     }
-    QVERIFY(SignInFixture::waitUntil([&] { return done; }));
+    QVERIFY(test::waitUntil([&] { return done; }));
     QCOMPARE(NoticeHost::instance().message(), message);
     QCOMPARE(NoticeHost::instance().background(), QColor::fromRgba(0xFF991B1B));
     QCOMPARE(failedAttempts(), 2);
@@ -220,7 +220,7 @@ void TestLoginScreenState::busyWhileSigningIn() {
     QVERIFY(s.busy());
     QVERIFY(!s.canSubmit());
     s.handleLogin();  // ignored while busy
-    QVERIFY(SignInFixture::waitUntil([&] { return !s.busy(); }));
+    QVERIFY(test::waitUntil([&] { return !s.busy(); }));
     QVERIFY(s.canSubmit());
     QCOMPARE(canSubmit.count(), 2);
     int logins = 0;
@@ -325,7 +325,7 @@ void TestLoginScreenState::closedDuringSignInChangesNothing() {
     s.reset();
     viewItem.reset();
     // The failed sign-in still counts; nothing is shown for the closed screen.
-    QVERIFY(SignInFixture::waitUntil([&] { return failedAttempts() == 1; }));
+    QVERIFY(test::waitUntil([&] { return failedAttempts() == 1; }));
     QCoreApplication::processEvents();
     QVERIFY(!NoticeHost::instance().showing());
     m_clock = std::make_unique<test::FakeClockScope>(test::utc(2025, 3, 3, 9, 0));

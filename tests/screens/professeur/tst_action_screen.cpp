@@ -9,6 +9,9 @@
 #include "screens/professeur/professeur_action_screen.h"
 #include "services/connectivity_service.h"
 #include "services/secure_storage_service.h"
+#include "support/fake_link_monitor.h"
+#include "support/in_memory_preferences_store.h"
+#include "support/in_memory_secure_store.h"
 #include "support/test_support.h"
 
 #include "dev_backend.h"
@@ -90,6 +93,12 @@ class TestActionScreen : public QObject {
         for (const auto& p : m_backend.procedures()) out << QString::fromStdString(p);
         return out;
     }
+    // Waits until the form opened last has loaded, so that its requests do not reach the next test.
+    static void settle(const ActionScreenState& screen) {
+        QObject* form = screen.openedForm();
+        QVERIFY(form);
+        QTRY_VERIFY(!form->property("loading").toBool());
+    }
     static QString notice() { return NoticeHost::instance().showing() ? NoticeHost::instance().message() : QString(); }
 
 private Q_SLOTS:
@@ -160,6 +169,7 @@ private Q_SLOTS:
         for (const auto& openForm : opens) {
             NoticeHost::instance().clear();
             QCOMPARE(openForm(), !sunday);
+            if (!sunday) settle(*screen);
             if (sunday) QCOMPARE(notice(), QStringLiteral("Les actions ne sont pas disponibles le dimanche."));
         }
     }
@@ -217,6 +227,7 @@ private Q_SLOTS:
         QVERIFY(screen->openedForm());
         QCOMPARE(screen->openedForm()->property("title").toString(), QStringLiteral("Retraits — 1ère A"));
         QCOMPARE(notice(), QString());
+        settle(*screen);
     }
 
     // Until the role is read both flags keep false, so the pedagogic band shows for a teacher too.
@@ -395,6 +406,7 @@ private Q_SLOTS:
         QCOMPARE(notice(), QStringLiteral("Erreur: class_id est vide"));
         QCOMPARE(NoticeHost::instance().background(), QColor(0xFF991B1B));
         QVERIFY(!screen->openTestDialog(5));  // no such lesson
+        settle(*screen);
     }
 };
 

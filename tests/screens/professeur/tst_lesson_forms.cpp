@@ -14,6 +14,9 @@
 #include "screens/professeur/professeur_pedagogic_forms.h"
 #include "services/connectivity_service.h"
 #include "services/secure_storage_service.h"
+#include "support/fake_link_monitor.h"
+#include "support/in_memory_preferences_store.h"
+#include "support/in_memory_secure_store.h"
 #include "support/test_support.h"
 
 #include "dev_backend.h"

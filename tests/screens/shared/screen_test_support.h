@@ -8,6 +8,7 @@
 #include "services/auth_notifier.h"
 #include "services/secure_storage_service.h"
 #include "support/await.h"
+#include "support/in_memory_secure_store.h"
 #include "support/test_support.h"
 
 #include <memory>

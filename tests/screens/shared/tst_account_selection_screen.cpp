@@ -1,4 +1,4 @@
-#include "core/test_waits.h"
+#include "support/await.h"
 #include "core/utils/notice_host.h"
 #include "core/utils/ui_helpers.h"
 #include "platform/backend_client.h"

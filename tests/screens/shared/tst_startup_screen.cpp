@@ -1,9 +1,10 @@
-#include "core/test_waits.h"
+#include "support/await.h"
 #include "platform/secure_store.h"
 #include "routing/router.h"
 #include "screens/shared/startup_screen.h"
 #include "services/auth_notifier.h"
 #include "services/secure_storage_service.h"
+#include "support/in_memory_secure_store.h"
 #include "support/test_support.h"
 
 #include <QSignalSpy>

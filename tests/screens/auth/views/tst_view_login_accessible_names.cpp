@@ -5,7 +5,7 @@
 #include "screens/auth/sign_in_fixture.h"
 #include "startup/self_test.h"
 #include "support/test_support.h"
-#include "support/view_support.h"
+#include "support/view_harness.h"
 
 #include <QAccessible>
 #include <QQmlApplicationEngine>

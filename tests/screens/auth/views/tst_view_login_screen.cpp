@@ -3,7 +3,7 @@
 #include "screens/auth/login_screen.h"
 #include "screens/auth/sign_in_fixture.h"
 #include "support/test_support.h"
-#include "support/view_support.h"
+#include "support/view_harness.h"
 #include "consent/consent_gate_host.h"
 
 #include <QQmlApplicationEngine>
@@ -79,7 +79,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(Router::instance().location(), QStringLiteral("/professeur/home"), 10000);
         QVERIFY(m_fx->lastTo("/functions/v1/login"));
         QTRY_VERIFY(!test::findItem(window, QStringLiteral("loginScreen")));
-        QVERIFY2(test::qmlWarnings().isEmpty(), qPrintable(test::qmlWarnings().join(QLatin1Char('\n'))));
+        TAVRIN_NO_QML_WARNINGS();
     }
 
     void lockedFormShowsTheMinutesAndDisablesTheButton() {
@@ -94,7 +94,7 @@ private Q_SLOTS:
         QVERIFY(line && line->isVisible());
         QCOMPARE(textOf(line), QStringLiteral("Trop de tentatives. Réessayez dans 5 minutes."));
         test::screenshot(window, QStringLiteral("login_locked"));
-        QVERIFY2(test::qmlWarnings().isEmpty(), qPrintable(test::qmlWarnings().join(QLatin1Char('\n'))));
+        TAVRIN_NO_QML_WARNINGS();
     }
 
     void blockedAccountShowsTheDialog() {
@@ -119,7 +119,7 @@ private Q_SLOTS:
         QVERIFY(ok);
         test::clickItem(ok);
         QTRY_VERIFY(!dialog->property("visible").toBool());
-        QVERIFY2(test::qmlWarnings().isEmpty(), qPrintable(test::qmlWarnings().join(QLatin1Char('\n'))));
+        TAVRIN_NO_QML_WARNINGS();
     }
 };
 

@@ -14,7 +14,9 @@
 #include "services/connectivity_service.h"
 #include "services/secure_storage_service.h"
 #include "support/test_support.h"
-#include "support/view_support.h"
+#include "support/in_memory_preferences_store.h"
+#include "support/in_memory_secure_store.h"
+#include "support/view_harness.h"
 #include "consent/consent_gate_host.h"
 
 #include "dev_backend.h"
@@ -159,7 +161,7 @@ class TestProfesseurFormsView : public QObject {
         const QImage picture = m_window->grabWindow();
         QCOMPARE(picture.pixelColor((probe * m_window->effectiveDevicePixelRatio()).toPoint()).rgb(), colour.rgb());
     }
-    void noWarnings() { QVERIFY2(test::qmlWarnings().isEmpty(), qPrintable(test::qmlWarnings().join(QLatin1Char('\n')))); }
+    void noWarnings() { TAVRIN_NO_QML_WARNINGS(); }
 
 private Q_SLOTS:
     void initTestCase() {

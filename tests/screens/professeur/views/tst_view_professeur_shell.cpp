@@ -12,13 +12,16 @@
 #include "services/auth_notifier.h"
 #include "services/connectivity_service.h"
 #include "services/secure_storage_service.h"
+#include "support/in_memory_preferences_store.h"
+#include "support/in_memory_secure_store.h"
 #include "support/test_support.h"
-#include "support/view_support.h"
+#include "support/view_harness.h"
 #include "consent/consent_gate_host.h"
 
 #include "dev_backend.h"
 
 #include <QPointer>
+#include <functional>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickWindow>
@@ -154,7 +157,7 @@ private Q_SLOTS:
         QVERIFY(!findShown(m_window->contentItem(), QStringLiteral("sundayBanner")));
         QTest::qWait(1600);  // let the empty-state and page animations settle before the picture
         test::screenshot(m_window, QStringLiteral("professeur_day_1280"));
-        QVERIFY2(test::qmlWarnings().isEmpty(), qPrintable(test::qmlWarnings().join(QLatin1Char('\n'))));
+        TAVRIN_NO_QML_WARNINGS();
     }
 
     // Narrow: the pager stays on the "Action" tab, which loads again and shows the same day; a lesson button
@@ -172,13 +175,26 @@ private Q_SLOTS:
         QQuickItem* devoir = findShown(m_window->contentItem(), QStringLiteral("devoirButton"));
         QVERIFY(devoir && devoir->isEnabled());
         test::clickItem(devoir);
-        QObject* sheet = nullptr;
-        QTRY_VERIFY((sheet = m_window->findChild<QObject*>(QStringLiteral("homeworkSheet"))) &&
+        // The sheet is the view of the form model that the day's model opened.
+        std::function<professeur::ActionScreenState*(QQuickItem*)> dayModel = [&](QQuickItem* item) -> professeur::ActionScreenState* {
+            if (!item) return nullptr;
+            if (auto* found = item->findChild<professeur::ActionScreenState*>(QString(), Qt::FindDirectChildrenOnly)) return found;
+            for (QQuickItem* child : item->childItems())
+                if (auto* found = dayModel(child)) return found;
+            return nullptr;
+        };
+        professeur::ActionScreenState* day = dayModel(m_window->contentItem());
+        QVERIFY(day);
+        QPointer<QObject> form = day->openedForm();
+        QVERIFY(form);
+        QPointer<QObject> sheet;
+        QTRY_VERIFY((sheet = form->property("view").value<QObject*>()) && sheet->objectName() == QStringLiteral("homeworkSheet") &&
                     sheet->property("opened").toBool());
         QVERIFY(!NoticeHost::instance().showing());
         QVERIFY(QMetaObject::invokeMethod(sheet, "close"));
-        QTRY_VERIFY(!m_window->findChild<QObject*>(QStringLiteral("homeworkSheet")));
-        QVERIFY2(test::qmlWarnings().isEmpty(), qPrintable(test::qmlWarnings().join(QLatin1Char('\n'))));
+        QTRY_VERIFY(!sheet);
+        QTRY_VERIFY(!form);  // released with its view
+        TAVRIN_NO_QML_WARNINGS();
     }
 
     // A page pushed over the shell (on the "Notes" tab) covers it and gets its initial property; each back
@@ -250,6 +266,7 @@ private Q_SLOTS:
         QVERIFY(!PageStack::instance().push(page));
         QTest::qWait(50);
         QCOMPARE(PageStack::instance().depth(), 0);
+        test::qmlWarnings().clear();  // the refusal's own warning was expected
     }
 
     // A change of route clears the pushed pages (last: it leaves the teacher's home).

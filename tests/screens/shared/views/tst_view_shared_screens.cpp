@@ -1,6 +1,5 @@
 // The splash, the account screen and the profile under a real display: what they show, and that their
 // controls reach their models.
-#include "components/views/view_harness.h"
 #include "core/utils/notice_host.h"
 #include "platform/preferences_store.h"
 #include "platform/secure_store.h"
@@ -9,8 +8,10 @@
 #include "services/auth_notifier.h"
 #include "services/secure_storage_service.h"
 #include "services/session_service.h"
+#include "support/in_memory_preferences_store.h"
+#include "support/in_memory_secure_store.h"
 #include "support/test_support.h"
-#include "support/view_support.h"
+#include "support/view_harness.h"
 #include "consent/consent_gate_host.h"
 
 #include <QQmlApplicationEngine>
@@ -108,11 +109,6 @@ class TestSharedScreensView : public QObject {
         QQuickItem* text = test::findItem(window, QStringLiteral("noticeText"));
         return bar && bar->isVisible() && text ? text->property("text").toString() : QString();
     }
-    void failOnWarnings() {
-        const QStringList w = test::qmlWarnings();
-        test::qmlWarnings().clear();
-        if (!w.isEmpty()) QFAIL(qPrintable(w.join(QLatin1Char('\n'))));
-    }
 
 private Q_SLOTS:
     void initTestCase() {
@@ -154,7 +150,7 @@ private Q_SLOTS:
         QQuickItem* remove = findVisual(firstRow, QStringLiteral("deleteAccount"));
         QVERIFY(remove);
         // The row may still be settling into place after the page's entry: move again until it reports the hover.
-        QTRY_VERIFY((QTest::mouseMove(window, ViewHarnessCentre(remove)), remove->property("hovered").toBool()));
+        QTRY_VERIFY((QTest::mouseMove(window, test::centreOf(remove)), remove->property("hovered").toBool()));
         QTest::qWait(700);
         test::screenshot(window, QStringLiteral("account_selection_three_accounts"));
 
@@ -175,7 +171,7 @@ private Q_SLOTS:
         QVERIFY(window->isVisible());
         QTest::keyClick(window, Qt::Key_Escape);
         QTRY_VERIFY(!window->isVisible());
-        failOnWarnings();
+        TAVRIN_NO_QML_WARNINGS();
     }
 
     void mouseBackButtonAndChoosingAnAccount() {
@@ -185,14 +181,14 @@ private Q_SLOTS:
         QVERIFY(window);
         QQuickItem* row = nullptr;
         QTRY_VERIFY((row = findVisual(window, QStringLiteral("account_0"))) && row->isVisible());
-        QTest::mouseClick(window, Qt::BackButton, {}, ViewHarnessCentre(row));
+        QTest::mouseClick(window, Qt::BackButton, {}, test::centreOf(row));
         QTRY_COMPARE(noticeText(window), QStringLiteral("Appuyez encore pour quitter l'application"));
         QVERIFY(!AuthNotifier::instance().session().has_value());  // the back button did not choose the row
 
         test::clickItem(row);
         QTRY_COMPARE(Router::instance().location(), QStringLiteral("/professeur/home"));
         QCOMPARE(m_store->entries.value(SessionService::key), kTeacher.toJson());
-        failOnWarnings();
+        TAVRIN_NO_QML_WARNINGS();
     }
 
     void emptyCardLeadsToTheSignIn() {
@@ -209,7 +205,7 @@ private Q_SLOTS:
         test::clickItem(add);
         QTRY_COMPARE(Router::instance().location(), QStringLiteral("/auth/login"));
         QVERIFY(!m_store->entries.contains(SessionService::key));
-        failOnWarnings();
+        TAVRIN_NO_QML_WARNINGS();
     }
 
     void splash() {
@@ -224,7 +220,7 @@ private Q_SLOTS:
         test::screenshot(window, QStringLiteral("startup_splash"));
         // Nothing stored: the sign-in after the wait and the fade.
         QTRY_COMPARE_WITH_TIMEOUT(Router::instance().location(), QStringLiteral("/auth/login"), 4000);
-        failOnWarnings();
+        TAVRIN_NO_QML_WARNINGS();
     }
 
     void profile_data() {
@@ -306,9 +302,6 @@ private Q_SLOTS:
         test::screenshot(window, QStringLiteral("profile_tab_%1").arg(width));
         TAVRIN_NO_QML_WARNINGS();
     }
-
-private:
-    static QPoint ViewHarnessCentre(QQuickItem* item) { return test::ViewHarness::centreOf(item); }
 };
 
 QTEST_MAIN(TestSharedScreensView)

@@ -1,15 +1,11 @@
 #pragma once
-// Benchmark switch: prints one line when a window shows its first frame after being armed, with the time
-// since process start and the process's memory, so start-up can be measured from outside. Header-only, so a
-// bare comparison window can use the same probe without linking the app.
-//   TAVRIN_BENCH_FIRST_FRAME=1   print the line of the first frame (off otherwise)
-//   TAVRIN_BENCH_DAY=1           print the line of the first frame drawn after the teacher's action screen
-//                                has loaded the day (off otherwise)
-//   TAVRIN_BENCH_QUIT=1          quit the event loop right after a line
+// Benchmark probe: prints one line when a window shows its first frame after being armed, with the time
+// since process start and the process's memory, so start-up can be measured from outside. Header-only: the
+// benchmark host of the app (probe_host.cpp) and the bare comparison window (floor_window.cpp) both use it.
 // The line: "tavrin-bench EVENT label=L elapsed_ms=E monotonic_ns=M rss_kb=R pss_kb=P", EVENT being
-// "first-frame" or "day"
-// (elapsed_ms counts from the process start time the kernel keeps, in clock ticks; monotonic_ns is
-// CLOCK_MONOTONIC at the frame, for a driver that timed the launch itself).
+// "first-frame" or "day" (elapsed_ms counts from the process start time the kernel keeps, in clock ticks;
+// monotonic_ns is CLOCK_MONOTONIC at the frame, for a driver that timed the launch itself). With
+// TAVRIN_BENCH_QUIT=1 the event loop quits right after the line.
 #include <QCoreApplication>
 #include <QFile>
 #include <QMetaObject>
@@ -24,7 +20,9 @@
 
 namespace tavrin::bench {
 
+// TAVRIN_BENCH_FIRST_FRAME=1: report the first frame of the window (off otherwise).
 inline bool firstFrameProbeEnabled() { return qEnvironmentVariableIntValue("TAVRIN_BENCH_FIRST_FRAME") == 1; }
+// TAVRIN_BENCH_DAY=1: report the first frame drawn after the teacher's day has loaded (off otherwise).
 inline bool dayProbeEnabled() { return qEnvironmentVariableIntValue("TAVRIN_BENCH_DAY") == 1; }
 
 // Rss and Pss in kB from /proc/self/smaps_rollup; -1 when unreadable.
@@ -92,16 +90,5 @@ private:
     std::atomic<bool> m_synced{false};
     std::atomic<bool> m_done{false};
 };
-
-// The probe of the teacher's day: set by the entry point while TAVRIN_BENCH_DAY=1, null otherwise.
-inline FirstFrameProbe*& dayProbe() {
-    static FirstFrameProbe* probe = nullptr;
-    return probe;
-}
-// Called by the teacher's action screen once its loading has ended (does nothing while the probe is off).
-// The label tells what the day shows. Only the first call counts.
-inline void armDayProbe(const QString& label) {
-    if (FirstFrameProbe* probe = dayProbe()) probe->arm(label);
-}
 
 }  // namespace tavrin::bench

@@ -1,0 +1,90 @@
+// tavrinapp_ostra_bench: the app as the launcher starts it (data/app.so beside this program, through the
+// engine layer, with this program's arguments), plus the benchmark probes, installed through the app's
+// content-shown hook before the app starts. The probes print their lines only when asked:
+//   TAVRIN_BENCH_FIRST_FRAME=1   the first frame of the main window (event "first-frame")
+//   TAVRIN_BENCH_DAY=1           the first frame drawn after the teacher's day has loaded (event "day")
+//   TAVRIN_BENCH_QUIT=1          quit the app right after a line
+// Without them it runs the app unchanged.
+#include "core/content_shown.h"
+#include "first_frame_probe.h"
+#include "startup/app_main.h"
+#include "tavrin_engine.h"
+
+#include <QGuiApplication>
+#include <QQuickWindow>
+
+#include <cstdio>
+#include <cstring>
+#include <dlfcn.h>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// The app's main window: the one top-level Qt Quick window it shows.
+QQuickWindow* mainWindow() {
+    for (QWindow* w : QGuiApplication::topLevelWindows())
+        if (auto* quick = qobject_cast<QQuickWindow*>(w)) return quick;
+    return nullptr;
+}
+
+// The probes of one run; they outlive the window (its connections end with it).
+struct Probes {
+    std::unique_ptr<tavrin::bench::FirstFrameProbe> firstFrame;
+    std::unique_ptr<tavrin::bench::FirstFrameProbe> day;
+
+    static void onContentShown(const char* what, const char* label, void* context) {
+        static_cast<Probes*>(context)->shown(what, QString::fromUtf8(label));
+    }
+
+    void shown(const char* what, const QString& label) {
+        if (std::strcmp(what, tavrin::ContentShownHook::firstPage) == 0) {
+            QQuickWindow* window = mainWindow();
+            if (!window) return;
+            // The window shows its first page from its first frame on.
+            if (tavrin::bench::firstFrameProbeEnabled() && !firstFrame) {
+                firstFrame = std::make_unique<tavrin::bench::FirstFrameProbe>(window, QStringLiteral("app"));
+                firstFrame->arm(label);
+            }
+            // Armed once the teacher's day is loaded.
+            if (tavrin::bench::dayProbeEnabled() && !day)
+                day = std::make_unique<tavrin::bench::FirstFrameProbe>(window, label, QByteArrayLiteral("day"));
+        } else if (std::strcmp(what, tavrin::ContentShownHook::teacherDay) == 0 && day) {
+            day->arm(label);  // only the first frame after it counts
+        }
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<const char*> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    TavrinEngineProject project{};
+    project.asset_folder = "data/assets";
+    project.icu_data_file = nullptr;  // the system's ICU
+    project.code_library = "data/app.so";
+    project.entry_point = nullptr;
+    project.entry_argument_count = int(arguments.size());
+    project.entry_arguments = arguments.data();
+    TavrinEngine* engine = tavrin_engine_create(&project);
+    if (!engine) return 1;
+    // A second handle on the library the engine loaded, to reach the hook.
+    void* library = dlopen(tavrin_engine_code_library_path(engine), RTLD_NOW | RTLD_NOLOAD);
+    auto install = library ? reinterpret_cast<TavrinSetContentShownHookFn>(
+                                 dlsym(library, TAVRIN_APP_CONTENT_SHOWN_HOOK_SYMBOL))
+                           : nullptr;
+    if (!install) {
+        std::fprintf(stderr, "tavrinapp_ostra_bench: %s has no %s\n", tavrin_engine_code_library_path(engine),
+                     TAVRIN_APP_CONTENT_SHOWN_HOOK_SYMBOL);
+        if (library) dlclose(library);
+        tavrin_engine_destroy(engine);
+        return 1;
+    }
+    Probes probes;
+    install(&Probes::onContentShown, &probes);
+    const int result = tavrin_engine_run_on_current_thread(engine);
+    install(nullptr, nullptr);
+    dlclose(library);
+    tavrin_engine_destroy(engine);
+    return result;
+}
