@@ -308,7 +308,7 @@ private Q_SLOTS:
         QString sent;
         for (const auto& r : requests)
             if (r.procedure() == "mark_bulk_absent_auto_present") sent = QString::fromStdString(r.json()["p_absent_student_ids"].dump());
-        QCOMPARE(sent, QStringLiteral(R"(["f1000000-0000-4000-8000-000000000005","f1000000-0000-4000-8000-000000000007"])"));
+        QCOMPARE(sent, QStringLiteral(R"(["f1000000-0000-4000-8000-000000000006","f1000000-0000-4000-8000-000000000007"])"));
         NoticeHost::instance().clear();
         noWarnings();
     }

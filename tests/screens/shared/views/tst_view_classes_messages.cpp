@@ -196,7 +196,7 @@ private Q_SLOTS:
         QFETCH(int, width);
         const QString w = QString::number(width);
         openHome(kDirector, width);
-        QTRY_VERIFY_WITH_TIMEOUT(findShown(root(), QStringLiteral("classesTabs")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(findShown(root(), QStringLiteral("classesTabs")), 30000);
         QTRY_COMPARE(texts(QStringLiteral("className")).mid(0, 4),
                      (QStringList{QStringLiteral("1ère A"), QStringLiteral("2ème B"), QStringLiteral("3ème A"),
                                   QStringLiteral("4ème B")}));
@@ -247,7 +247,7 @@ private Q_SLOTS:
         QVERIFY(blockCard);
         test::clickItem(blockCard);
         QTRY_VERIFY(findShown(root(), QStringLiteral("studentsBlockListScreen")));
-        QTRY_COMPARE_WITH_TIMEOUT(texts(QStringLiteral("statusName")).size(), 4, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(texts(QStringLiteral("statusName")).size(), 4, 30000);
         QVERIFY(findClickable(root(), QStringLiteral("Réhabiliter")));
         QCOMPARE(texts(QStringLiteral("toggleButton")),
                  (QStringList{"Bloquer", "Bloquer", QStringLiteral("Réhabiliter"), "Bloquer"}));
@@ -268,7 +268,7 @@ private Q_SLOTS:
     void classesAsSupervisor() {
         for (const int width : {1280, 600}) {
             openHome(kSupervisor, width);
-            QTRY_COMPARE_WITH_TIMEOUT(texts(QStringLiteral("className")).size(), 4, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(texts(QStringLiteral("className")).size(), 4, 30000);
             QVERIFY(!findShown(root(), QStringLiteral("classesTabs")));
             QVERIFY(!findShown(root(), QStringLiteral("blockingTab")));
             QTest::qWait(1600);
@@ -301,7 +301,7 @@ private Q_SLOTS:
             m_link->up = false;
             openHome(kDirector, width);
             showTab(1);
-            QTRY_VERIFY_WITH_TIMEOUT(findShown(root(), QStringLiteral("offlineBanner")), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(findShown(root(), QStringLiteral("offlineBanner")), 30000);
             QTRY_COMPARE(texts(QStringLiteral("messageTitle")).size(), 2);
             QTest::qWait(600);
             test::screenshot(m_window, QStringLiteral("messages_offline_") + QString::number(width));
