@@ -31,7 +31,7 @@ const RouteEntry kRoutes[] = {
     {"/professeur/home", "screens/professeur/ProfesseurShell.qml", "Professeur"},
     {"/surveillant/home", kPlaceholder, "Surveillant"},
     {"/directeur/home", kPlaceholder, "Directeur de discipline"},
-    {"/secretaire/home", kPlaceholder, "Secrétaire / Préfet"},
+    {"/secretaire/home", "screens/secretaire/SecretaireShell.qml", "Secrétaire / Préfet"},
     {"/caissier/home", kPlaceholder, "Caissier"},
 };
 

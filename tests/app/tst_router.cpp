@@ -128,7 +128,8 @@ private Q_SLOTS:
         QTest::newRow("/account-selection") << "/account-selection" << "screens/shared/AccountSelectionScreen.qml";
         QTest::newRow("/professeur/home") << "/professeur/home" << "screens/professeur/ProfesseurShell.qml";
         QTest::newRow("/parent/home") << "/parent/home" << "screens/parent/ParentShell.qml";
-        for (const char* later : {"/surveillant/home", "/directeur/home", "/secretaire/home", "/caissier/home"})
+        QTest::newRow("/secretaire/home") << "/secretaire/home" << "screens/secretaire/SecretaireShell.qml";
+        for (const char* later : {"/surveillant/home", "/directeur/home", "/caissier/home"})
             QTest::newRow(later) << QString::fromLatin1(later) << placeholder;
         QTest::newRow("unknown") << "/professeur/notes" << "";
         QTest::newRow("empty") << "" << "";
