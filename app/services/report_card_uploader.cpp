@@ -169,7 +169,8 @@ ReportCardUploader* ReportCardUploader::start(ReportCardUploadJob job) {
     if (running(job.key)) return nullptr;
     auto* uploader = new ReportCardUploader(std::move(job));
     registry().insert(uploader->key(), uploader);
-    uploader->run();
+    // Runs from the event loop, so that whoever started it is connected before anything is reported.
+    QTimer::singleShot(0, uploader, [uploader] { uploader->run(); });
     return uploader;
 }
 

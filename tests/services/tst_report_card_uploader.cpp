@@ -2,6 +2,7 @@
 // different steps (refused address, a status other than 200/201, a refused registration, a file deleted after
 // picking, a stalled transfer) with the stored files registered and counted, a whole-upload failure, and the
 // teacher's page: the class changed and the page closed during an upload, the refusals, the result notice.
+#include "config/env_file.h"
 #include "core/utils/notice_host.h"
 #include "platform/clock.h"
 #include "platform/file_transfer.h"
@@ -22,11 +23,11 @@
 #include <QTest>
 
 using namespace tavrin;
+using namespace Qt::StringLiterals;
 using J = dev::DevJson;
 
 namespace {
 
-QString operator""_q(const char* text, std::size_t size) { return QString::fromUtf8(text, qsizetype(size)); }
 
 const QString kSession = QStringLiteral(
     R"({"userId":"u1","role":"Professeur","schoolId":"s1","fullName":"Kabila Jean","schoolName":"École","matricule":"PROF1"})");
@@ -83,8 +84,8 @@ class TestReportCardUploader : public QObject {
             if (r.method == "PUT") out.push_back(r);
         return out;
     }
-    static ReportCardUploadJob job(std::vector<PickedFile> files, const QString& key = u"test"_q) {
-        return {key, ReportCardUploadRoute::professeur(), u"c1"_q, u"Période 1"_q, std::move(files)};
+    static ReportCardUploadJob job(std::vector<PickedFile> files, const QString& key = u"test"_s) {
+        return {key, ReportCardUploadRoute::professeur(), u"c1"_s, u"Période 1"_s, std::move(files)};
     }
     static void waitEnd(ReportCardUploader* uploader) {
         QPointer<ReportCardUploader> p(uploader);
@@ -99,6 +100,8 @@ private Q_SLOTS:
         QVERIFY(m_dir.isValid());
         m_backend.start();
         BackendClient::instance().initialize(QString::fromStdString(m_backend.baseUrl()), QStringLiteral("public-key"));
+        // The configured backend is the stand-in (http), so its own storage addresses may be used.
+        Env::loadFromText(u"SUPABASE_URL="_s + QString::fromStdString(m_backend.baseUrl()) + u"\nSUPABASE_ANON_KEY=public-key\n"_s);
     }
     void init() {
         setPreferencesForTesting(std::make_shared<InMemoryPreferencesStore>());
@@ -119,15 +122,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("normalized");
         QTest::addColumn<QString>("extension");
         QTest::addColumn<QString>("contentType");
-        QTest::newRow("accents and blank") << u"Élève 12.pdf"_q << u"Eleve_12.pdf"_q << u"pdf"_q << u"application/pdf"_q;
-        QTest::newRow("ampersand") << u"Noël&co.jpg"_q << u"Noel_co.jpg"_q << u"jpg"_q << u"image/jpeg"_q;
-        QTest::newRow("ligature not folded") << u"œuvre.pdf"_q << u"_uvre.pdf"_q << u"pdf"_q << u"application/pdf"_q;
-        QTest::newRow("capital extension") << u"12345.PDF"_q << u"12345.PDF"_q << u"pdf"_q << u"application/pdf"_q;
-        QTest::newRow("jpeg is not jpg") << u"12345.jpeg"_q << u"12345.jpeg"_q << u"jpeg"_q << u"application/octet-stream"_q;
-        QTest::newRow("png") << u"ÇÀ-1.Png"_q << u"CA-1.Png"_q << u"png"_q << u"image/png"_q;
-        QTest::newRow("no dot") << u"Bulletin"_q << u"Bulletin"_q << u"bulletin"_q << u"application/octet-stream"_q;
-        QTest::newRow("outside the basic plane: two units") << u"a😀.pdf"_q << u"a__.pdf"_q << u"pdf"_q << u"application/pdf"_q;
-        QTest::newRow("empty") << QString() << QString() << QString() << u"application/octet-stream"_q;
+        QTest::newRow("accents and blank") << u"Élève 12.pdf"_s << u"Eleve_12.pdf"_s << u"pdf"_s << u"application/pdf"_s;
+        QTest::newRow("ampersand") << u"Noël&co.jpg"_s << u"Noel_co.jpg"_s << u"jpg"_s << u"image/jpeg"_s;
+        QTest::newRow("ligature not folded") << u"œuvre.pdf"_s << u"_uvre.pdf"_s << u"pdf"_s << u"application/pdf"_s;
+        QTest::newRow("capital extension") << u"12345.PDF"_s << u"12345.PDF"_s << u"pdf"_s << u"application/pdf"_s;
+        QTest::newRow("jpeg is not jpg") << u"12345.jpeg"_s << u"12345.jpeg"_s << u"jpeg"_s << u"application/octet-stream"_s;
+        QTest::newRow("png") << u"ÇÀ-1.Png"_s << u"CA-1.Png"_s << u"png"_s << u"image/png"_s;
+        QTest::newRow("no dot") << u"Bulletin"_s << u"Bulletin"_s << u"bulletin"_s << u"application/octet-stream"_s;
+        QTest::newRow("outside the basic plane: two units") << u"a😀.pdf"_s << u"a__.pdf"_s << u"pdf"_s << u"application/pdf"_s;
+        QTest::newRow("empty") << QString() << QString() << QString() << u"application/octet-stream"_s;
     }
     void names() {
         QFETCH(QString, name);
@@ -141,18 +144,18 @@ private Q_SLOTS:
 
     void errorLinesCutOnACodePoint() {
         const QString long150 = QString(150, QLatin1Char('x'));
-        QCOMPARE(uploadErrorLine(u"Élève 1.pdf"_q, long150), u"Élève 1.pdf: "_q + QString(100, QLatin1Char('x')));
+        QCOMPARE(uploadErrorLine(u"Élève 1.pdf"_s, long150), u"Élève 1.pdf: "_s + QString(100, QLatin1Char('x')));
         // 99 letters then an emoji: cutting at 100 units would split it.
-        const QString split = QString(99, QLatin1Char('y')) + u"😀zz"_q;
-        QCOMPARE(uploadErrorLine(u"a"_q, split), u"a: "_q + QString(99, QLatin1Char('y')));
-        QCOMPARE(uploadErrorLine(u"a"_q, u"court"_q), u"a: court"_q);
+        const QString split = QString(99, QLatin1Char('y')) + u"😀zz"_s;
+        QCOMPARE(uploadErrorLine(u"a"_s, split), u"a: "_s + QString(99, QLatin1Char('y')));
+        QCOMPARE(uploadErrorLine(u"a"_s, u"court"_s), u"a: court"_s);
     }
 
     // One upload: two files stored and registered, the others failing each at its own step.
     void filesFailAtTheirOwnStep() {
-        std::vector<PickedFile> files{file(u"12345.pdf"_q, "PDF-A"), file(u"refuse.pdf"_q, "R"),
-                                      file(u"statut.pdf"_q, "S"), file(u"sansclasse.pdf"_q, "N"),
-                                      file(u"disparu.pdf"_q, "D"), file(u"Élève 2.PNG"_q, QByteArray(300000, 'p'))};
+        std::vector<PickedFile> files{file(u"12345.pdf"_s, "PDF-A"), file(u"refuse.pdf"_s, "R"),
+                                      file(u"statut.pdf"_s, "S"), file(u"sansclasse.pdf"_s, "N"),
+                                      file(u"disparu.pdf"_s, "D"), file(u"Élève 2.PNG"_s, QByteArray(300000, 'p'))};
         QVERIFY(QFile::remove(files[4].path));  // deleted after picking
         ReportCardUploader* uploader = ReportCardUploader::start(job(files));
         QVERIFY(uploader);
@@ -175,10 +178,10 @@ private Q_SLOTS:
         QCOMPARE(processed, 6);
         QCOMPARE(successes, 2);
         QCOMPARE(errors, 4);
-        QCOMPARE(lines, (QStringList{u"refuse.pdf: Exception: Impossible d'obtenir l'URL d'upload signée"_q,
-                                     u"statut.pdf: Exception: Upload échoué (403): interdit"_q,
-                                     u"sansclasse.pdf: AppException(UNKNOWN): Classe inconnue"_q,
-                                     u"disparu.pdf: Exception: Fichier introuvable ou illisible."_q}));
+        QCOMPARE(lines, (QStringList{u"refuse.pdf: Exception: Impossible d'obtenir l'URL d'upload signée"_s,
+                                     u"statut.pdf: Exception: Upload échoué (403): interdit"_s,
+                                     u"sansclasse.pdf: AppException(UNKNOWN): Classe inconnue"_s,
+                                     u"disparu.pdf: Exception: Fichier introuvable ou illisible."_s}));
 
         // The order: school check, one direct context, then per file its three procedures, each after its context.
         std::vector<std::string> expected{"set_app_context", "get_my_school_code", "set_app_context"};
@@ -195,9 +198,9 @@ private Q_SLOTS:
         QCOMPARE(m_backend.procedures(), expected);
 
         const auto paths = sent("get_bulletin_upload_url_professeur");
-        QCOMPARE(paths.at(5).json(), (J{{"p_filename", "Eleve_2.PNG"}, {"p_role", "Professeur"}, {"p_school_id", "s1"},
+        QVERIFY(paths.at(5).json() == (J{{"p_filename", "Eleve_2.PNG"}, {"p_role", "Professeur"}, {"p_school_id", "s1"},
                                          {"p_user_id", "u1"}, {"p_class_id", "c1"}}));
-        QCOMPARE(sent("get_bulletin_signed_upload_url_professeur").at(0).json(), (J{{"p_storage_path", "c1/12345.pdf"}}));
+        QVERIFY(sent("get_bulletin_signed_upload_url_professeur").at(0).json() == (J{{"p_storage_path", "c1/12345.pdf"}}));
 
         // Nothing was sent for the refused address nor for the missing file; three PUTs with exactly our headers.
         const auto put = puts();
@@ -209,32 +212,32 @@ private Q_SLOTS:
         QCOMPARE(put.at(0).body, std::string("PDF-A"));
         QCOMPARE(put.at(3).header("Content-Type"), std::string("image/png"));
         QCOMPARE(put.at(3).body.size(), std::size_t(300000));
-        QVERIFY(!QFile::exists(u"/tmp/bulletin-ecrase.pdf"_q));
+        QVERIFY(!QFile::exists(u"/tmp/bulletin-ecrase.pdf"_s));
         QCOMPARE(m_backend.storedFile("c1/12345.pdf")->bytes, std::string("PDF-A"));
 
         const auto imports = sent("import_report_card");
-        QCOMPARE(imports.at(2).json(), (J{{"p_class_id", "c1"}, {"p_file_format", "png"}, {"p_file_name", "Élève 2.PNG"},
+        QVERIFY(imports.at(2).json() == (J{{"p_class_id", "c1"}, {"p_file_format", "png"}, {"p_file_name", "Élève 2.PNG"},
                                            {"p_file_url", "c1/Eleve_2.PNG"}, {"p_role", "Professeur"},
                                            {"p_school_id", "s1"}, {"p_term", "Période 1"}, {"p_uploaded_by", "u1"}}));
     }
 
     void wholeUploadFails_data() {
-        QTest::addColumn<J>("code");
+        QTest::addColumn<QString>("code");
         QTest::addColumn<bool>("session");
         QTest::addColumn<QString>("error");
-        QTest::newRow("no school code") << J("") << true
-                                        << u"Exception: Impossible de récupérer le code de l'établissement. Vérifiez que vous êtes bien associé à un établissement."_q;
-        QTest::newRow("null school code") << J(nullptr) << true
-                                          << u"Exception: Impossible de récupérer le code de l'établissement. Vérifiez que vous êtes bien associé à un établissement."_q;
-        QTest::newRow("no session") << J("X") << false << u"Exception: Session invalide. Veuillez vous reconnecter."_q;
+        QTest::newRow("no school code") << u""_s << true
+                                        << u"Exception: Impossible de récupérer le code de l'établissement. Vérifiez que vous êtes bien associé à un établissement."_s;
+        QTest::newRow("null school code") << u"null"_s << true
+                                          << u"Exception: Impossible de récupérer le code de l'établissement. Vérifiez que vous êtes bien associé à un établissement."_s;
+        QTest::newRow("no session") << u"X"_s << false << u"Exception: Session invalide. Veuillez vous reconnecter."_s;
     }
     void wholeUploadFails() {
-        QFETCH(J, code);
+        QFETCH(QString, code);
         QFETCH(bool, session);
         QFETCH(QString, error);
-        m_backend.setProcedure("get_my_school_code", J{{"body", code}});
-        if (!session) m_secure->entries.clear();
-        ReportCardUploader* uploader = ReportCardUploader::start(job({file(u"1.pdf"_q, "x")}));
+        m_backend.setProcedure("get_my_school_code", J{{"body", code == u"null"_s ? J(nullptr) : J(code.toStdString())}});
+        if (!session) m_secure->entries.insert(QStringLiteral("user_session"), QString(kSession).replace(u"\"u1\""_s, u"\"\""_s));
+        ReportCardUploader* uploader = ReportCardUploader::start(job({file(u"1.pdf"_s, "x")}));
         QPointer<ReportCardUploader> watched(uploader);
         std::optional<QString> global;
         connect(uploader, &ReportCardUploader::finished, this, [&] { global = watched->globalError(); });
@@ -247,7 +250,7 @@ private Q_SLOTS:
     // A PUT that stalls fails after 30 s without progress; the next file still goes.
     void stalledTransferFailsItsFile() {
         Clock::instance().setFake(test::utc(2025, 3, 5, 9, 0));
-        ReportCardUploader* uploader = ReportCardUploader::start(job({file(u"bloque.pdf"_q, "B"), file(u"2.pdf"_q, "2")}));
+        ReportCardUploader* uploader = ReportCardUploader::start(job({file(u"bloque.pdf"_s, "B"), file(u"2.pdf"_s, "2")}));
         QPointer<ReportCardUploader> watched(uploader);
         QStringList lines;
         int successes = 0;
@@ -262,7 +265,7 @@ private Q_SLOTS:
         QVERIFY(watched && watched->processed() == 0);
         Clock::instance().advance(std::chrono::seconds(2));
         QTRY_VERIFY_WITH_TIMEOUT(!watched, 10000);
-        QCOMPARE(lines, QStringList{u"bloque.pdf: TransportError: "_q + stalledTransferMessage()});
+        QCOMPARE(lines, QStringList{u"bloque.pdf: TransportError: "_s + stalledTransferMessage()});
         QCOMPARE(successes, 1);
     }
 
@@ -275,18 +278,18 @@ private Q_SLOTS:
         QTRY_VERIFY(!page.loading());
         QCOMPARE(page.classes()->count(), 3);
         page.upload();
-        QCOMPARE(notice(), u"Veuillez sélectionner une classe, une période et au moins un fichier."_q);
+        QCOMPARE(notice(), u"Veuillez sélectionner une classe, une période et au moins un fichier."_s);
         NoticeHost::instance().clear();
-        pickers.files->files = {file(u"1.pdf"_q, "1")};
+        pickers.files->files = {file(u"1.pdf"_s, "1")};
         page.pickFiles();
         QTRY_COMPARE(page.fileCount(), 1);
-        QCOMPARE(pickers.files->askedExtensions, (QStringList{u"pdf"_q, u"png"_q, u"jpg"_q}));
-        page.chooseClass(u"c3"_q);  // no "nom"
-        page.chooseTerm(u"Semestre 1"_q);
+        QCOMPARE(pickers.files->askedExtensions, (QStringList{u"pdf"_s, u"png"_s, u"jpg"_s}));
+        page.chooseClass(u"c3"_s);  // no "nom"
+        page.chooseTerm(u"Semestre 1"_s);
         QVERIFY(page.canUpload());
         m_backend.clearRequests();
         page.upload();
-        QCOMPARE(notice(), u"Impossible de déterminer le nom de la classe sélectionnée."_q);
+        QCOMPARE(notice(), u"Impossible de déterminer le nom de la classe sélectionnée."_s);
         QVERIFY(m_backend.procedures().empty());
     }
 
@@ -297,22 +300,22 @@ private Q_SLOTS:
         professeur::BulletinTabState page;
         page.start();
         QTRY_VERIFY(!page.loading());
-        pickers.files->files = {file(u"1.pdf"_q, "1"), file(u"2.pdf"_q, "2")};
+        pickers.files->files = {file(u"1.pdf"_s, "1"), file(u"2.pdf"_s, "2")};
         page.pickFiles();
         QTRY_COMPARE(page.fileCount(), 2);
-        page.chooseClass(u"c1"_q);
-        page.chooseTerm(u"Période 1"_q);
+        page.chooseClass(u"c1"_s);
+        page.chooseTerm(u"Période 1"_s);
         page.upload();
         QVERIFY(page.uploading());
-        page.chooseClass(u"c2"_q);
-        page.chooseTerm(u"Semestre 2"_q);
+        page.chooseClass(u"c2"_s);
+        page.chooseTerm(u"Semestre 2"_s);
         QTRY_VERIFY_WITH_TIMEOUT(!page.uploading(), 15000);
-        QCOMPARE(notice(), u"2/2 bulletins uploadés"_q);
+        QCOMPARE(notice(), u"2/2 bulletins uploadés"_s);
         QCOMPARE(NoticeHost::instance().background(), QColor::fromRgba(0xFF065F46));
         QCOMPARE(page.fileCount(), 0);
         for (const auto& r : sent("import_report_card")) {
-            QCOMPARE(r.json()["p_class_id"], J("c1"));
-            QCOMPARE(r.json()["p_term"], J("Période 1"));
+            QVERIFY(r.json()["p_class_id"] == J("c1"));
+            QVERIFY(r.json()["p_term"] == J("Période 1"));
         }
         QCOMPARE(sent("import_report_card").size(), std::size_t(2));
     }
@@ -325,14 +328,14 @@ private Q_SLOTS:
         auto page = std::make_unique<professeur::BulletinTabState>();
         page->start();
         QTRY_VERIFY(!page->loading());
-        pickers.files->files = {file(u"1.pdf"_q, "1"), file(u"statut.pdf"_q, "S"), file(u"3.pdf"_q, "3")};
+        pickers.files->files = {file(u"1.pdf"_s, "1"), file(u"statut.pdf"_s, "S"), file(u"3.pdf"_s, "3")};
         page->pickFiles();
         QTRY_COMPARE(page->fileCount(), 3);
-        page->chooseClass(u"c1"_q);
-        page->chooseTerm(u"Période 1"_q);
+        page->chooseClass(u"c1"_s);
+        page->chooseTerm(u"Période 1"_s);
         page->upload();
         page.reset();
-        QVERIFY(ReportCardUploader::running(u"professeur"_q));
+        QVERIFY(ReportCardUploader::running(u"professeur"_s));
 
         professeur::BulletinTabState again;
         again.start();
@@ -340,12 +343,12 @@ private Q_SLOTS:
         QCOMPARE(again.total(), 3);
         again.upload();  // refused: nothing starts (no files chosen on this page, and one is running)
         QTRY_VERIFY_WITH_TIMEOUT(!again.uploading(), 15000);
-        QVERIFY(!ReportCardUploader::running(u"professeur"_q));
+        QVERIFY(!ReportCardUploader::running(u"professeur"_s));
         QCOMPARE(sent("import_report_card").size(), std::size_t(2));
         QCOMPARE(sent("get_my_school_code").size(), std::size_t(1));
-        QCOMPARE(notice(), u"2/3 bulletins uploadés (1 erreurs)"_q);
+        QCOMPARE(notice(), u"2/3 bulletins uploadés (1 erreurs)"_s);
         QCOMPARE(NoticeHost::instance().background(), QColor::fromRgba(0xFF92400E));
-        QCOMPARE(again.errorLines(), QStringList{u"statut.pdf: Exception: Upload échoué (403): interdit"_q});
+        QCOMPARE(again.errorLines(), QStringList{u"statut.pdf: Exception: Upload échoué (403): interdit"_s});
     }
 
     void photograph() {
@@ -356,23 +359,23 @@ private Q_SLOTS:
         page.start();
         QTRY_VERIFY(!page.loading());
         page.takePhoto();
-        QCOMPARE(notice(), u"Veuillez d'abord sélectionner une classe"_q);
+        QCOMPARE(notice(), u"Veuillez d'abord sélectionner une classe"_s);
         NoticeHost::instance().clear();
-        page.chooseClass(u"c1"_q);
+        page.chooseClass(u"c1"_s);
 
         pickers.camera->photo = QByteArray("JPEGDATA");
         page.takePhoto();
         QTRY_VERIFY(page.studentChooser()->isPending());
-        QCOMPARE(page.students()->value(0, "name").toString(), u"Amani"_q);
+        QCOMPARE(page.students()->value(0, "name").toString(), u"Amani"_s);
         page.studentChooser()->answer(0);
         QTRY_COMPARE(page.fileCount(), 1);
-        QCOMPARE(page.chosenFiles().at(0).name, u"12345.jpg"_q);
+        QCOMPARE(page.chosenFiles().at(0).name, u"12345.jpg"_s);
         QCOMPARE(page.chosenFiles().at(0).bytes, QByteArray("JPEGDATA"));
 
         page.takePhoto();
         QTRY_VERIFY(page.studentChooser()->isPending());
         page.studentChooser()->answer(1);
-        QTRY_COMPARE(notice(), u"Élève sélectionné sans matricule"_q);
+        QTRY_COMPARE(notice(), u"Élève sélectionné sans matricule"_s);
         NoticeHost::instance().clear();
 
         // The desktop has no camera: the request always fails.
@@ -380,7 +383,7 @@ private Q_SLOTS:
         page.takePhoto();
         QTRY_VERIFY(page.studentChooser()->isPending());
         page.studentChooser()->answer(0);
-        QTRY_COMPARE(notice(), u"Erreur prise de photo: Exception: "_q + DesktopImagePicker::unavailableMessage());
+        QTRY_COMPARE(notice(), u"Erreur prise de photo: Exception: "_s + DesktopImagePicker::unavailableMessage());
         QCOMPARE(page.fileCount(), 1);
     }
 };
