@@ -20,7 +20,7 @@ Dialog {
         function onAsked() { dialog.open() }
     }
     onClosed: if (question) question.dismiss()
-    Component.onDestruction: if (question) question.dismiss()
+    Component.onDestruction: { const asked = dialog.question; if (asked) asked.dismiss() }
 
     contentItem: PlainLabel {
         objectName: "infoDialogText"

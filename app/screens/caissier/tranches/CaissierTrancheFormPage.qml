@@ -17,7 +17,7 @@ Page {
 
     Component.onCompleted: { form.view = page; form.start() }
 
-    TavDateRangePicker { question: page.form.periodQuestion }
+    TavDateRangePicker { objectName: "periodPicker"; question: page.form.periodQuestion }
 
     Flickable {
         anchors.fill: parent

@@ -29,7 +29,7 @@ Page {
         view: page
     }
 
-    TavInfoDialog { question: screen.lockedDialog }
+    TavInfoDialog { objectName: "lockedDialog"; question: screen.lockedDialog }
 
     BusyIndicator {
         objectName: "tranchesProgress"
