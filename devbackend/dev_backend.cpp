@@ -70,6 +70,33 @@ void fillTemplates(DevJson& v, const std::string& baseUrl, const DevJson& params
     }
 }
 
+// A UTC time text "yyyy-MM-ddTHH:mm:ss[.fff]Z" written with milliseconds, so that two such texts compare as
+// their times do; "" for any other value.
+std::string utcMillis(const DevJson& v) {
+    if (!v.is_string()) return {};
+    std::string s = v.get<std::string>();
+    if (s.size() < 20 || s.back() != 'Z' || s[10] != 'T') return {};
+    if (s.find('.') == std::string::npos) s.insert(s.size() - 1, ".000");
+    return s.size() == 24 ? s : std::string();
+}
+
+// The rows of a body whose member `within.key` lies between the request's parameters `within.from` and
+// `within.to` (both inclusive), all read as UTC times (utcMillis); a row without such a time is left out.
+DevJson keepWithin(DevJson body, const DevJson& within, const DevJson& params) {
+    if (!body.is_array() || !within.is_object() || !params.is_object()) return body;
+    const std::string key = within.value("key", "");
+    const std::string from = utcMillis(params.value(within.value("from", ""), DevJson(nullptr)));
+    const std::string to = utcMillis(params.value(within.value("to", ""), DevJson(nullptr)));
+    DevJson kept = DevJson::array();
+    for (const DevJson& row : body) {
+        if (!row.is_object() || !row.contains(key)) continue;
+        const std::string at = utcMillis(row[key]);
+        if (at.empty() || (!from.empty() && at < from) || (!to.empty() && at > to)) continue;
+        kept.push_back(row);
+    }
+    return kept;
+}
+
 bool matches(const DevJson& match, const DevJson& params) {
     if (!match.is_object()) return true;
     for (const auto& [key, value] : match.items()) {
@@ -364,7 +391,9 @@ struct DevBackend::Impl {
         } else {
             res.status = reply->value("status", defaultStatus);
             if (res.status == 204) return;
-            res.set_content(reply->value("body", DevJson(nullptr)).dump(), "application/json; charset=utf-8");
+            DevJson body = reply->value("body", DevJson(nullptr));
+            if (reply->contains("within")) body = keepWithin(std::move(body), (*reply)["within"], params);
+            res.set_content(body.dump(), "application/json; charset=utf-8");
         }
     }
 

@@ -15,6 +15,10 @@
 //         | { "status": 400, "error": {"code", "message", "details", "hint"} }
 //         | { "status": 500, "raw": "text", "content_type": "text/html" }   any body as it is
 //         plus "delay_ms": N (answer later) or "never": true (no answer until the server stops).
+//         A JSON reply may add "within": {"key": K, "from": P1, "to": P2}: only the rows of its body whose member
+//         K lies between the request's parameters P1 and P2 (inclusive) are sent, all three read as UTC times
+//         written "yyyy-MM-ddTHH:mm:ss[.fff]Z" (a row without such a K is left out; a missing parameter sets no
+//         bound).
 //   In every text of a reply, "{{base_url}}" becomes the server's address and "{{param.NAME}}" the text of
 //   the request's parameter NAME.
 // An unknown procedure answers 404 {"code": "PGRST202", ...}.

@@ -3,12 +3,13 @@ import QtQuick.Controls
 import Tavrin
 
 // The view of a yes-or-no Question: opens when the model asks; the request gives "title", "text",
-// "confirmText", "cancelText" and "destructive" (a red confirm button). Any other way of closing, or the
-// dialog going away, answers no.
+// "confirmText", "cancelText", "destructive" (red confirm text) and "confirmColor" (the confirm button
+// filled with that colour, white text). Any other way of closing, or the dialog going away, answers no.
 Dialog {
     id: dialog
     property Question question: null
     readonly property var request: question ? question.request : ({})
+    readonly property bool filledConfirm: request.confirmColor !== undefined
     parent: Overlay.overlay
     anchors.centerIn: parent
     width: Math.min(parent ? parent.width - 48 : 400, 420)
@@ -35,7 +36,14 @@ Dialog {
         TavTextButton {
             objectName: "confirmButton"
             text: dialog.request.confirmText !== undefined ? String(dialog.request.confirmText) : "Confirmer"
-            textColor: dialog.request.destructive ? AppTheme.errorDark : AppTheme.textButton
+            textColor: dialog.filledConfirm ? "white" : dialog.request.destructive ? AppTheme.errorDark : AppTheme.textButton
+            background: Rectangle {
+                implicitWidth: 48
+                implicitHeight: 40
+                radius: AppTheme.buttonRadius
+                color: dialog.filledConfirm ? dialog.request.confirmColor
+                     : parent.hovered ? "#0D1E3A8A" : "transparent"
+            }
             onClicked: { if (dialog.question) dialog.question.answer(true); dialog.close() }
         }
         TavTextButton {

@@ -31,6 +31,7 @@ Rectangle {
                 text: modelData
                 checkable: false
                 Accessible.role: Accessible.RadioButton
+                Accessible.name: modelData
                 Accessible.checked: selected
                 onClicked: root.activated(index)
                 background: Rectangle {

@@ -118,10 +118,35 @@ Item {
                              : cell.isToday ? AppTheme.primary
                              : cell.isWeekend ? AppTheme.fieldHint : AppTheme.textPrimary
                     }
+                    // A tap chooses the day; a horizontal swipe turns the month. Once the pointer moves sideways the
+                    // swipe keeps it, so inside a horizontal pager (the narrow shell) the calendar's swipe wins,
+                    // while a vertical drag still scrolls the page around the calendar.
                     MouseArea {
                         anchors.fill: parent
-                        enabled: cell.inMonth && cell.selectable
-                        onClicked: root.calendar.tapCell(cell.index)
+                        enabled: cell.inMonth
+                        property real pressX: 0
+                        property bool swiped: false
+                        onPressed: mouse => {
+                            pressX = mouse.x
+                            swiped = false
+                            preventStealing = false
+                        }
+                        onPositionChanged: mouse => {
+                            if (Math.abs(mouse.x - pressX) > 4) preventStealing = true
+                        }
+                        onReleased: mouse => {
+                            const dx = mouse.x - pressX
+                            preventStealing = false
+                            if (Math.abs(dx) > 4) swiped = true
+                            if (dx > 48 && root.calendar.canGoPrevious) {
+                                grid.x = -root.width / 3
+                                root.calendar.previousMonth()
+                            } else if (dx < -48 && root.calendar.canGoNext) {
+                                grid.x = root.width / 3
+                                root.calendar.nextMonth()
+                            }
+                        }
+                        onClicked: if (!swiped && cell.selectable) root.calendar.tapCell(cell.index)
                     }
                 }
             }
@@ -139,22 +164,6 @@ Item {
             target: root.calendar
             function onPageChanged() { slideIn.start() }
         }
-        DragHandler {
-            id: swipe
-            target: null
-            xAxis.enabled: true
-            yAxis.enabled: false
-            onActiveChanged: {
-                if (active) return
-                const dx = centroid.position.x - centroid.pressPosition.x
-                if (dx > 48 && root.calendar.canGoPrevious) {
-                    grid.x = -root.width / 3
-                    root.calendar.previousMonth()
-                } else if (dx < -48 && root.calendar.canGoNext) {
-                    grid.x = root.width / 3
-                    root.calendar.nextMonth()
-                }
-            }
-        }
+
     }
 }

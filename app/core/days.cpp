@@ -27,6 +27,11 @@ QString isoDayText(QDate day) {
     return year + QLatin1Char('-') + twoDigits(day.month()) + QLatin1Char('-') + twoDigits(day.day());
 }
 
+QString shownDayText(QDate day) {
+    if (!day.isValid()) return {};
+    return twoDigits(day.day()) + QLatin1Char('/') + twoDigits(day.month()) + QLatin1Char('/') + QString::number(day.year());
+}
+
 std::optional<QDate> readBareDay(QStringView text) {
     const qsizetype n = text.size();
     if (n < 7 || text[n - 3] != QLatin1Char('-') || text[n - 6] != QLatin1Char('-')) return std::nullopt;

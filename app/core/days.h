@@ -18,6 +18,9 @@ namespace tavrin::days {
 QString dayText(QDate day);
 // The year padded to four digits: "0999-01-02", "2025-03-07".
 QString isoDayText(QDate day);
+// As a person reads it: the day and the month as two digits, the year as a plain number, joined by "/"
+// ("05/03/2026", "02/01/999"). An invalid date gives the empty text.
+QString shownDayText(QDate day);
 
 // A text that is only a day: one or more digits of year, "-", two digits of month, "-", two digits of day,
 // nothing before or after; and a day that exists. Anything else gives nothing.

@@ -27,7 +27,7 @@ const RouteEntry kRoutes[] = {
     {"/startup", "screens/shared/StartupScreen.qml", "TavrinApp"},
     {"/auth/login", "screens/auth/LoginScreen.qml", "Connexion"},
     {"/account-selection", "screens/shared/AccountSelectionScreen.qml", "Comptes déjà connectés"},
-    {"/parent/home", kPlaceholder, "Parent"},
+    {"/parent/home", "screens/parent/ParentShell.qml", "Parent"},
     {"/professeur/home", "screens/professeur/ProfesseurShell.qml", "Professeur"},
     {"/surveillant/home", kPlaceholder, "Surveillant"},
     {"/directeur/home", kPlaceholder, "Directeur de discipline"},

@@ -51,7 +51,7 @@ QCoro::Task<OfflineLoadResult> loadWithOfflineCopy(OfflineCopyRequest request) {
     try {
         auto reading = SessionService::instance().get();
         const std::optional<UserSession> session = co_await std::move(reading);
-        if (!usable(session)) co_return OfflineLoadResult{};
+        if (!session || (!request.anySession && !usable(session))) co_return OfflineLoadResult{};
 
         const QString key = request.key(*session);
         if (request.prepare) {
@@ -97,11 +97,13 @@ QCoro::Task<OfflineLoadResult> loadWithOfflineCopy(OfflineCopyRequest request) {
             result.error = failure;
         } else {
             result.fallback = true;
+            result.error = failure;
         }
         co_return result;
     } catch (...) {
         OfflineLoadResult result;
         result.outcome = Outcome::Unchanged;
+        result.error = failure;
         co_return result;
     }
 }

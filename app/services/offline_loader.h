@@ -2,14 +2,16 @@
 // The one way a screen loads data that it keeps as an offline copy: check, then save.
 //
 //   1. Read the session. None, or one with an empty user id, school id or role: nothing is asked (NoSession).
+//      With `anySession`, only a missing session stops; a session with an empty field goes on, and what it
+//      asks fails as it will (then the fallback).
 //   2. Build the copy's key from the session; run the screen's own `prepare` step, if any.
 //   3. Ask ConnectivityService.isOnline.
 //   4. Online: fetch; check the reply's shape; save it as the copy and wait for the save (Fresh).
 //      A reply of the wrong shape is never saved, so it never replaces a good copy: it fails like any step.
 //   5. Offline: the copy and its date (Copy), or no copy (NoCopy).
 //   6. A failure of steps 2 to 5: read the session again and fall back to the copy of that session's key
-//      (Copy, fallback set); without a session or without a copy, Failed with the failure.
-//      When the fallback fails itself (a copy of the wrong shape, an unreadable date), Unchanged.
+//      (Copy, fallback set); without a session or without a copy, Failed. When the fallback fails itself
+//      (a copy of the wrong shape, an unreadable date), Unchanged. All three carry the failure of step 2-5.
 //
 // The loader keeps no pointer to the screen: it always runs to its end (the copy is saved even when the
 // screen closed meanwhile). The screen takes a QPointer to itself before awaiting the result and shows
@@ -38,6 +40,8 @@ struct OfflineCopyRequest {
     // Optional: the screen's own step after the key and before the link check (it handles its own failures;
     // whatever it lets through takes the fallback).
     std::function<QCoro::Task<>(UserSession)> prepare;
+    // Only a missing session stops the load (see step 1).
+    bool anySession = false;
 };
 
 struct OfflineLoadResult {
@@ -57,7 +61,7 @@ struct OfflineLoadResult {
     // Copy: true when the copy stands in for a failed request (the screen recomputes what it derived
     // from the clock before the wait).
     bool fallback = false;
-    // Failed: what failed.
+    // Failed, Unchanged, and Copy with `fallback`: what failed first.
     std::exception_ptr error;
 };
 

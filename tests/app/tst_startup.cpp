@@ -9,6 +9,7 @@
 #include "support/await.h"
 #include "support/in_memory_preferences_store.h"
 #include "support/in_memory_secure_store.h"
+#include "support/messaging_double.h"
 #include "support/test_support.h"
 
 #include "dev_backend.h"
@@ -24,27 +25,7 @@ Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 
-// A messaging client that hands out a token, or fails at a chosen step.
-class FakeMessaging : public PushMessaging {
-public:
-    std::optional<QString> token = QStringLiteral("tok-1");
-    bool failPermission = false;
-    int permissionRequests = 0;
-    int initialisations = 0;
-
-    QCoro::Task<> initializeApp(const FirebaseOptions&) override {
-        ++initialisations;
-        co_return;
-    }
-    void setBackgroundHandler(std::function<QCoro::Task<>(const QVariantMap&)>) override {}
-    QCoro::Task<> requestPermission() override {
-        ++permissionRequests;
-        if (failPermission) throw MessagingUnavailable();
-        co_return;
-    }
-    QCoro::Task<std::optional<QString>> getToken() override { co_return token; }
-    QCoro::Task<std::optional<QVariantMap>> getInitialMessage() override { co_return std::nullopt; }
-};
+using FakeMessaging = test::MessagingDouble;
 
 const QString kSession =
     QStringLiteral(R"({"userId":"u1","role":"Professeur","schoolId":"s1","fullName":"Jean K","schoolName":"École","matricule":"P1"})");

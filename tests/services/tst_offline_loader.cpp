@@ -146,18 +146,19 @@ private Q_SLOTS:
             QCOMPARE(r.lastUpdate, parseIso8601(QStringLiteral("2025-03-05T09:07:00.000000")));
             QCOMPARE(storedText(), copy);  // the good copy is untouched
         } else {
-            QVERIFY(r.error);
             QVERIFY(!m_prefs->entries.contains(kKey));
-            bool isApp = false;
-            try {
-                std::rethrow_exception(r.error);
-            } catch (const AppException& e) {
-                isApp = true;
-                QCOMPARE(e.message(), QStringLiteral("boom"));
-            } catch (...) {
-            }
-            QCOMPARE(isApp, throwsAppException);
         }
+        // The failure comes with the result on a fallback to the copy too, so the screen can name it.
+        QVERIFY(r.error);
+        bool isApp = false;
+        try {
+            std::rethrow_exception(r.error);
+        } catch (const AppException& e) {
+            isApp = true;
+            QCOMPARE(e.message(), QStringLiteral("boom"));
+        } catch (...) {
+        }
+        QCOMPARE(isApp, throwsAppException);
     }
 
     // Offline: no request; the copy with its date, or nothing.
@@ -199,6 +200,27 @@ private Q_SLOTS:
         QVERIFY(m_prefs->entries.isEmpty());
     }
 
+    // A screen that stops only without a session goes on with an incomplete one: its request fails, and the
+    // copy of the session's key stands in.
+    void anySessionGoesOnWithAnIncompleteOne() {
+        m_secure->entries.insert(QStringLiteral("user_session"), QStringLiteral(
+            R"({"userId":"u9","role":"","schoolId":"s1","fullName":"J","schoolName":"E","matricule":null})"));
+        storeCopy(QStringLiteral(R"([{"day_of_week":4}])"));
+        auto r = request(goodWeek(), std::make_exception_ptr(AppException::sessionInvalid()));
+        r.anySession = true;
+        const OfflineLoadResult result = QCoro::waitFor(loadWithOfflineCopy(std::move(r)));
+        QCOMPARE(m_fetches, 1);
+        QCOMPARE(result.outcome, Outcome::Copy);
+        QVERIFY(result.fallback);
+        QCOMPARE(errorText(result.error), errorText(AppException::sessionInvalid()));
+
+        m_secure->entries.clear();  // no session at all still stops
+        auto none = request(goodWeek());
+        none.anySession = true;
+        QCOMPARE(QCoro::waitFor(loadWithOfflineCopy(std::move(none))).outcome, Outcome::NoSession);
+        QCOMPARE(m_fetches, 1);
+    }
+
     // The screen's own step runs once the session is read, before the link check and the request, online
     // and offline alike.
     void prepareRunsBeforeTheLinkCheck() {
@@ -231,7 +253,9 @@ private Q_SLOTS:
         QFETCH(QString, date);
         storeCopy(copy, date);
         const auto error = std::make_exception_ptr(AppException::network());
-        QCOMPARE(QCoro::waitFor(loadWithOfflineCopy(request(goodWeek(), error))).outcome, Outcome::Unchanged);
+        const OfflineLoadResult online = QCoro::waitFor(loadWithOfflineCopy(request(goodWeek(), error)));
+        QCOMPARE(online.outcome, Outcome::Unchanged);
+        QCOMPARE(errorText(online.error), errorText(error));  // the request's failure, not the fallback's
         // Offline, the same copy fails the offline read and then the fallback.
         m_links->setLinks({LinkType::None});
         QCOMPARE(QCoro::waitFor(loadWithOfflineCopy(request(goodWeek()))).outcome, Outcome::Unchanged);

@@ -1,6 +1,10 @@
 #pragma once
 // Small helpers shared by the tests.
 #include "platform/clock.h"
+// The doubles of the platform layers, for every test that replaces one.
+#include "support/fake_link_monitor.h"
+#include "support/in_memory_preferences_store.h"
+#include "support/in_memory_secure_store.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,9 +1,13 @@
 #include "core/utils/download_helper.h"
 
+#include "core/app_exception.h"
+#include "platform/desktop_services.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QUrl>
 
 namespace tavrin {
 
@@ -48,5 +52,21 @@ QCoro::Task<QString> saveBytesToDisk(QByteArray bytes, QString fileName) {
     if (!file.commit()) throw FileSaveError("cannot save " + path.toStdString());
     co_return folder;
 }
+
+QString downloadsFolder() { return existingFolder(QStandardPaths::DownloadLocation); }
+
+QCoro::Task<QString> saveIntoDownloads(QByteArray bytes, QString fileName) {
+    const QString folder = downloadsFolder();
+    if (folder.isEmpty()) throw ScreenException(QStringLiteral("Dossier de téléchargement introuvable."));
+    const QString path = folder + QLatin1Char('/') + sanitizeFileName(fileName);
+    QSaveFile file(path);
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
+    if (!written) file.cancelWriting();
+    // commit() syncs the temporary file to disk, then renames it over the former file.
+    if (!written || !file.commit()) throw ScreenException(QStringLiteral("Impossible d'écrire le fichier."));
+    co_return path;
+}
+
+bool openLocalFile(const QString& path) { return DesktopServices::instance().openUrl(QUrl::fromLocalFile(path)); }
 
 }  // namespace tavrin

@@ -24,4 +24,16 @@ QString downloadTargetFolder();
 // task completes. Returns the folder's path. Throws FileSaveError when there is no folder or the write fails.
 QCoro::Task<QString> saveBytesToDisk(QByteArray bytes, QString fileName);
 
+// The user's downloads folder when it exists, else nothing (no other folder is tried).
+QString downloadsFolder();
+
+// The reports' writer: `bytes` as `fileName` (sanitised) into the downloads folder only, replacing a file of
+// that name atomically (a failed write leaves the former file as it was, never a truncated one). Gives the
+// file's path. Fails with ScreenException "Dossier de téléchargement introuvable." when there is no downloads
+// folder, "Impossible d'écrire le fichier." when the write fails.
+QCoro::Task<QString> saveIntoDownloads(QByteArray bytes, QString fileName);
+
+// Opens a local file with the desktop's default program (DesktopServices); false when no program took it.
+bool openLocalFile(const QString& path);
+
 }  // namespace tavrin

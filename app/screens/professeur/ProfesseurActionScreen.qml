@@ -20,6 +20,18 @@ Page {
         view: page
     }
 
+    // The five recording forms: the model opens one (and owns its model); the view shows it over the page.
+    readonly property list<Component> forms: [homeworkForm, testForm, upcomingForm, absenceForm, pickupForm]
+    Component { id: homeworkForm; ProfesseurHomeworkSheet {} }
+    Component { id: testForm; ProfesseurTestDialog {} }
+    Component { id: upcomingForm; ProfesseurUpcomingInterrogationSheet {} }
+    Component { id: absenceForm; ProfesseurAbsenceSheet {} }
+    Component { id: pickupForm; ProfesseurPickupSheet {} }
+    Connections {
+        target: screen
+        function onFormOpened(form, kind) { page.forms[kind].createObject(page, { form: form }) }
+    }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0

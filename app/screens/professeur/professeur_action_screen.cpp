@@ -9,6 +9,8 @@
 #include "core/utils/ui_helpers.h"
 #include "kit/row_reader.h"
 #include "platform/clock.h"
+#include "screens/professeur/professeur_attendance_sheets.h"
+#include "screens/professeur/professeur_pedagogic_forms.h"
 #include "services/api_client.h"
 #include "services/offline_loader.h"
 #include "services/session_service.h"
@@ -20,8 +22,6 @@ namespace tavrin::professeur {
 namespace {
 
 using Outcome = OfflineLoadResult::Outcome;
-
-constexpr QRgb kInformation = 0xFF1E3A8A;  // the primary dark blue
 
 const QString kNoClassName = QStringLiteral("Classe");
 const QString kNoSubjectName = QStringLiteral("Matière");
@@ -218,10 +218,29 @@ bool ActionScreenState::openForm(Form form, int index) {
 }
 
 void ActionScreenState::presentForm(Form form, const Json& lesson) {
-    NoticeHost::instance().show(noticeView(),
-                                QStringLiteral("« ") + formTitle(form, lesson) +
-                                    QStringLiteral(" » : ce formulaire n'est pas encore disponible."),
-                                QColor::fromRgba(kInformation), UiHelpers::noticeDurationMs);
+    LessonFormState* model = nullptr;
+    switch (form) {
+    case Form::Homework: model = new HomeworkBottomSheetState(lesson, this); break;
+    case Form::Test: model = new TestDialogState(lesson, this); break;
+    case Form::UpcomingInterrogation: model = new UpcomingInterrogationBottomSheetState(lesson, this); break;
+    case Form::Absence: model = new AbsenceBottomSheetState(lesson, this); break;
+    case Form::Pickup: model = new PickupBottomSheetState(lesson, this); break;
+    }
+    if (!model) return;
+    // After a success the form is closed when it is still open (the user may have closed it meanwhile);
+    // only that form, and never the pick-up sheet.
+    connect(model, &LessonFormState::succeeded, this, [this, form, model] {
+        if (formSucceeded(form) && model->isOpen()) model->close();
+    });
+    connect(model, &LessonFormState::failed, this, &ActionScreenState::formFailed);
+    m_openedForm = model;
+    model->start();
+    Q_EMIT formOpened(model, form);
+}
+
+QObject* ActionScreenState::openedForm() const {
+    auto* form = qobject_cast<LessonFormState*>(m_openedForm.data());
+    return form && form->isOpen() ? form : nullptr;
 }
 
 QString ActionScreenState::formTitle(Form form, const Json& lesson) {

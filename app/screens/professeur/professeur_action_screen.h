@@ -63,6 +63,9 @@ public:
     Q_INVOKABLE bool openAbsenceBottomSheet(int index);
     Q_INVOKABLE bool openPickupBottomSheet(int index);
 
+    // The form opened last, while it is still open (nothing otherwise).
+    Q_INVOKABLE QObject* openedForm() const;
+
     // What a form reports. formSucceeded shows the form's success notice and answers whether the form is
     // to be closed (all but the pick-up sheet); formFailed shows the message, the form stays open.
     Q_INVOKABLE bool formSucceeded(tavrin::professeur::ActionScreenState::Form form);
@@ -102,6 +105,8 @@ Q_SIGNALS:
     void offlineChanged();
     void lastUpdateChanged();
     void schoolTypeChanged();
+    // A form was opened on a lesson: the view shows `form` (a model owned by this screen) as a sheet or dialog.
+    void formOpened(QObject* form, tavrin::professeur::ActionScreenState::Form kind);
 
 protected:
     // Starts the guards and the loading side by side, waiting for neither (start() runs it once; the view
@@ -114,7 +119,7 @@ private:
     // "get_school_type"; every failure is ignored.
     static QCoro::Task<> readSchoolType(QPointer<ActionScreenState> self, UserSession session);
     bool openForm(Form form, int index);
-    // Until the forms are part of the app, opening one says so.
+    // Creates the form's model, wires what it reports and asks the view to show it.
     void presentForm(Form form, const Json& lesson);
     void setOffline(bool offline);
     void setLastUpdate(std::optional<QDateTime> lastUpdate);
@@ -125,6 +130,7 @@ private:
     bool m_offline = false;
     std::optional<QDateTime> m_lastUpdate;
     QString m_schoolType = QStringLiteral("secondaire");
+    QPointer<QObject> m_openedForm;
 };
 
 }  // namespace tavrin::professeur

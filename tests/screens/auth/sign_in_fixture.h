@@ -14,6 +14,7 @@
 #include "support/await.h"
 #include "support/in_memory_preferences_store.h"
 #include "support/in_memory_secure_store.h"
+#include "support/messaging_double.h"
 
 #include <QCoreApplication>
 #include <memory>
@@ -69,23 +70,10 @@ inline dev::DevJson signInScenario() {
     return scenario;
 }
 
-class FakePushMessaging : public PushMessaging {
+// The shared messaging double, handing out "device-token-1".
+class FakePushMessaging : public MessagingDouble {
 public:
-    std::optional<QString> token = QStringLiteral("device-token-1");
-    bool unavailable = false;  // as on the desktop: every request fails
-    int tokenRequests = 0;
-
-    QCoro::Task<> initializeApp(const FirebaseOptions&) override { co_return; }
-    void setBackgroundHandler(std::function<QCoro::Task<>(const QVariantMap&)>) override {}
-    QCoro::Task<> requestPermission() override { co_return; }
-    QCoro::Task<std::optional<QString>> getToken() override {
-        ++tokenRequests;
-        if (unavailable) throw MessagingUnavailable();
-        // A copy: QCoro 0.8 moves from an lvalue given to co_return, which would empty the member.
-        std::optional<QString> copy = token;
-        co_return copy;
-    }
-    QCoro::Task<std::optional<QVariantMap>> getInitialMessage() override { co_return std::nullopt; }
+    FakePushMessaging() { token = QStringLiteral("device-token-1"); }
 };
 
 // The in-memory secure store, whose writes of one key can be made slow (on the app clock) or failing.

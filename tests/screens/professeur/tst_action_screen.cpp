@@ -16,6 +16,7 @@
 
 #include "dev_backend.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace tavrin;
@@ -92,6 +93,12 @@ class TestActionScreen : public QObject {
         for (const auto& p : m_backend.procedures()) out << QString::fromStdString(p);
         return out;
     }
+    // Waits until the form opened last has loaded, so that its requests do not reach the next test.
+    static void settle(const ActionScreenState& screen) {
+        QObject* form = screen.openedForm();
+        QVERIFY(form);
+        QTRY_VERIFY(!form->property("loading").toBool());
+    }
     static QString notice() { return NoticeHost::instance().showing() ? NoticeHost::instance().message() : QString(); }
 
 private Q_SLOTS:
@@ -162,6 +169,7 @@ private Q_SLOTS:
         for (const auto& openForm : opens) {
             NoticeHost::instance().clear();
             QCOMPARE(openForm(), !sunday);
+            if (!sunday) settle(*screen);
             if (sunday) QCOMPARE(notice(), QStringLiteral("Les actions ne sont pas disponibles le dimanche."));
         }
     }
@@ -216,7 +224,10 @@ private Q_SLOTS:
         QCOMPARE(notice(), QStringLiteral("Seuls les professeurs peuvent créer des activités pédagogiques."));
         NoticeHost::instance().clear();
         QVERIFY(screen->openPickupBottomSheet(0));
-        QVERIFY(notice().contains(QStringLiteral("Retraits — 1ère A")));
+        QVERIFY(screen->openedForm());
+        QCOMPARE(screen->openedForm()->property("title").toString(), QStringLiteral("Retraits — 1ère A"));
+        QCOMPARE(notice(), QString());
+        settle(*screen);
     }
 
     // Until the role is read both flags keep false, so the pedagogic band shows for a teacher too.
@@ -345,7 +356,7 @@ private Q_SLOTS:
         QCOMPARE(notice(), QString());
     }
 
-    // The form titles named by the notices that stand in for the forms, and what the forms report back.
+    // Each button opens its form on the card's lesson (no notice), and what the forms report back.
     void openingForms_data() {
         QTest::addColumn<int>("form");
         QTest::addColumn<int>("lesson");
@@ -371,14 +382,20 @@ private Q_SLOTS:
         QFETCH(bool, closes);
         auto screen = openLoaded();
         QTRY_VERIFY(screen->mayPost());
+        QSignalSpy opened(screen.get(), &ActionScreenState::formOpened);
         const auto kind = Form(form);
-        const bool opened = kind == Form::Homework ? screen->openHomeworkBottomSheet(lesson)
+        const bool wasOpened = kind == Form::Homework ? screen->openHomeworkBottomSheet(lesson)
                             : kind == Form::Test  ? screen->openTestDialog(lesson)
                             : kind == Form::UpcomingInterrogation ? screen->openUpcomingInterrogationBottomSheet(lesson)
                             : kind == Form::Absence ? screen->openAbsenceBottomSheet(lesson)
                                                     : screen->openPickupBottomSheet(lesson);
-        QVERIFY(opened);
-        QVERIFY2(notice().contains(title), qPrintable(notice()));
+        QVERIFY(wasOpened);
+        QObject* opened_form = screen->openedForm();
+        QVERIFY(opened_form);
+        QCOMPARE(opened_form->property("title").toString(), title);
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.first().at(1).value<Form>(), kind);
+        QCOMPARE(notice(), QString());
 
         NoticeHost::instance().clear();
         QCOMPARE(screen->formSucceeded(kind), closes);
@@ -389,6 +406,7 @@ private Q_SLOTS:
         QCOMPARE(notice(), QStringLiteral("Erreur: class_id est vide"));
         QCOMPARE(NoticeHost::instance().background(), QColor(0xFF991B1B));
         QVERIFY(!screen->openTestDialog(5));  // no such lesson
+        settle(*screen);
     }
 };
 

@@ -21,6 +21,7 @@
 #include "dev_backend.h"
 
 #include <QPointer>
+#include <functional>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickWindow>
@@ -160,7 +161,7 @@ private Q_SLOTS:
     }
 
     // Narrow: the pager stays on the "Action" tab, which loads again and shows the same day; a lesson button
-    // reaches the model, which names the form in its notice.
+    // opens its form over the day.
     void narrowShowsTheDay() {
         m_window->resize(600, 900);
         QTRY_VERIFY(findShown(m_window->contentItem(), QStringLiteral("shellPager")));
@@ -174,9 +175,25 @@ private Q_SLOTS:
         QQuickItem* devoir = findShown(m_window->contentItem(), QStringLiteral("devoirButton"));
         QVERIFY(devoir && devoir->isEnabled());
         test::clickItem(devoir);
-        QTRY_VERIFY(NoticeHost::instance().showing());
-        QVERIFY2(NoticeHost::instance().message().contains(QStringLiteral("Nouveau devoir - ")),
-                 qPrintable(NoticeHost::instance().message()));
+        // The sheet is the view of the form model that the day's model opened.
+        std::function<professeur::ActionScreenState*(QQuickItem*)> dayModel = [&](QQuickItem* item) -> professeur::ActionScreenState* {
+            if (!item) return nullptr;
+            if (auto* found = item->findChild<professeur::ActionScreenState*>(QString(), Qt::FindDirectChildrenOnly)) return found;
+            for (QQuickItem* child : item->childItems())
+                if (auto* found = dayModel(child)) return found;
+            return nullptr;
+        };
+        professeur::ActionScreenState* day = dayModel(m_window->contentItem());
+        QVERIFY(day);
+        QPointer<QObject> form = day->openedForm();
+        QVERIFY(form);
+        QPointer<QObject> sheet;
+        QTRY_VERIFY((sheet = form->property("view").value<QObject*>()) && sheet->objectName() == QStringLiteral("homeworkSheet") &&
+                    sheet->property("opened").toBool());
+        QVERIFY(!NoticeHost::instance().showing());
+        QVERIFY(QMetaObject::invokeMethod(sheet, "close"));
+        QTRY_VERIFY(!sheet);
+        QTRY_VERIFY(!form);  // released with its view
         TAVRIN_NO_QML_WARNINGS();
     }
 

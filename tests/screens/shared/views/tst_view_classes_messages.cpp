@@ -1,0 +1,315 @@
+// The classes, students, blocking and sent-messages screens on the real display, as the homes will show them:
+// tabs of a role's frame (AdaptiveShell) on the app's page stack, against the demo school of the stand-in,
+// at 1280 and 600 wide. Screenshots go to TAVRIN_SCREENSHOT_DIR when it is set.
+#include "consent/consent_gate_host.h"
+#include "core/utils/notice_host.h"
+#include "platform/backend_client.h"
+#include "platform/link_monitor.h"
+#include "platform/preferences_store.h"
+#include "platform/secure_store.h"
+#include "routing/page_stack.h"
+#include "routing/router.h"
+#include "services/auth_notifier.h"
+#include "services/connectivity_service.h"
+#include "services/secure_storage_service.h"
+#include "support/desktop_double.h"
+#include "support/test_support.h"
+#include "support/view_harness.h"
+
+#include "dev_backend.h"
+
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQuickWindow>
+#include <QTest>
+
+using namespace tavrin;
+
+namespace {
+
+QString demoSession(const QString& userId, const QString& role, const QString& name) {
+    return QStringLiteral(R"({"userId":"%1","role":"%2","schoolId":"5c2e9f0a-0d6b-4e43-9a59-000000000001","fullName":"%3","schoolName":"Complexe Scolaire Démo","matricule":null})")
+        .arg(userId, role, name);
+}
+const QString kDirector = demoSession(QStringLiteral("5c2e9f0a-0d6b-4e43-9a59-100000000004"),
+                                      QStringLiteral("Directeur_Discipline"), QStringLiteral("Tshisekedi Marie"));
+const QString kSupervisor = demoSession(QStringLiteral("5c2e9f0a-0d6b-4e43-9a59-100000000003"),
+                                        QStringLiteral("Surveillant"), QStringLiteral("Ilunga Paul"));
+
+// A link whose state the test sets (a fresh copy each answer: QCoro 0.8 moves from co_return's value).
+class SwitchLink : public LinkMonitor {
+public:
+    bool up = true;
+    QCoro::Task<LinkTypes> currentLinks() override {
+        LinkTypes links{up ? LinkType::Wifi : LinkType::None};
+        co_return links;
+    }
+};
+
+// A role's home as the director's and the secretary's will be: the classes and messages tabs in the frame.
+const QByteArray kHome = R"(
+import QtQuick
+import QtQuick.Controls
+import Tavrin
+Page {
+    objectName: "testHome"
+    ShellState { id: shellState; count: frame.count }
+    AdaptiveShell {
+        id: frame
+        objectName: "testFrame"
+        anchors.fill: parent
+        currentIndex: shellState.currentIndex
+        onTap: index => shellState.onTap(index)
+        items: [
+            { icon: "school", activeIcon: "school", label: "Classes" },
+            { icon: "mail_outline", activeIcon: "mail_outline", label: "Messages" }
+        ]
+        pages: [
+            Component { ClassesScreen {} },
+            Component { MessagesScreen {} }
+        ]
+    }
+}
+)";
+
+QQuickItem* findShown(QQuickItem* root, const QString& objectName) {
+    if (!root || !root->isVisible()) return nullptr;
+    if (root->objectName() == objectName) return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* found = findShown(child, objectName)) return found;
+    return nullptr;
+}
+
+QQuickItem* findClickable(QQuickItem* root, const QString& text) {
+    if (!root || !root->isVisible()) return nullptr;
+    if (root->property("text").toString() == text && root->metaObject()->indexOfSignal("clicked()") >= 0) return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* found = findClickable(child, text)) return found;
+    return nullptr;
+}
+
+void shownTexts(QQuickItem* root, const QString& objectName, QStringList& out) {
+    if (!root || !root->isVisible()) return;
+    if (root->objectName() == objectName) out << root->property("text").toString();
+    for (QQuickItem* child : root->childItems()) shownTexts(child, objectName, out);
+}
+
+// The shown item named `objectName` whose own sibling text reads `text` (a card's click area by its label).
+QQuickItem* findCardOf(QQuickItem* root, const QString& area, const QString& text) {
+    if (!root || !root->isVisible()) return nullptr;
+    for (QQuickItem* child : root->childItems()) {
+        if (child->objectName() == area && child->isVisible()) {
+            QStringList names;
+            shownTexts(root, QStringLiteral("className"), names);
+            shownTexts(root, QStringLiteral("studentName"), names);
+            if (names.contains(text)) return child;
+        }
+        if (QQuickItem* found = findCardOf(child, area, text)) return found;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+class TestClassesMessagesView : public QObject {
+    Q_OBJECT
+
+    dev::DevBackend m_backend;
+    std::shared_ptr<InMemoryPreferencesStore> m_prefs = std::make_shared<InMemoryPreferencesStore>();
+    std::shared_ptr<InMemorySecureStore> m_secure = std::make_shared<InMemorySecureStore>();
+    std::shared_ptr<SwitchLink> m_link = std::make_shared<SwitchLink>();
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    std::unique_ptr<QQmlComponent> m_home;
+    QQuickWindow* m_window = nullptr;
+
+    QQuickItem* root() const { return m_window->contentItem(); }
+    QStringList texts(const QString& name) const {
+        QStringList out;
+        shownTexts(root(), name, out);
+        return out;
+    }
+    // Opens the home for `session` over the route's page (a fresh page stack).
+    void openHome(const QString& session, int width) {
+        PageStack::instance().clear();
+        QTRY_COMPARE(PageStack::instance().depth(), 0);
+        m_secure->entries.insert(QStringLiteral("user_session"), session);
+        m_window->resize(width, 800);
+        QVERIFY(PageStack::instance().push(QVariant::fromValue(m_home.get())));
+        QTRY_VERIFY(findShown(root(), QStringLiteral("testHome")));
+        QTest::qWait(400);
+    }
+    void showTab(int index) {
+        QQuickItem* frame = findShown(root(), QStringLiteral("testFrame"));
+        QVERIFY(frame);
+        QVERIFY(QMetaObject::invokeMethod(frame, "tap", Q_ARG(int, index)));
+        QTRY_COMPARE(frame->property("currentIndex").toInt(), index);
+    }
+    void noWarnings() { QVERIFY2(test::qmlWarnings().isEmpty(), qPrintable(test::qmlWarnings().join(QLatin1Char('\n')))); }
+
+private Q_SLOTS:
+    void initTestCase() {
+        test::isolateAppFolders();
+        test::captureQmlWarnings();
+        Clock::instance().setFake(test::utc(2026, 3, 4, 11, 0));
+        m_backend.loadScenarioFile(qEnvironmentVariable("TAVRIN_TEST_SOURCE_DIR").toStdString() +
+                                   "/devbackend/scenarios/demo.json");
+        m_backend.setToday(std::chrono::year_month_day{std::chrono::year(2026), std::chrono::month(3), std::chrono::day(4)});
+        m_backend.start();
+        BackendClient::instance().initialize(QString::fromStdString(m_backend.baseUrl()), QStringLiteral("demo-key"));
+        setPreferencesForTesting(m_prefs);
+        m_secure->entries.insert(QStringLiteral("user_session"), kDirector);
+        SecureStorageService::instance().setStoreForTesting(m_secure);
+        ConnectivityService::instance().setMonitorForTesting(m_link);
+        AuthNotifier::instance().updateSession(UserSession::fromJson(kDirector));
+        QCoro::waitFor(Router::instance().build());
+
+        ConsentGateHostState::instance().resetForTesting();
+        ConsentGateHostState::instance().start(true);
+        m_engine = std::make_unique<QQmlApplicationEngine>();
+        test::prepareViewEngine(*m_engine);
+        m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Tavrin/window/Main.qml")));
+        QCOMPARE(m_engine->rootObjects().size(), 1);
+        m_window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().first());
+        QVERIFY(m_window);
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        m_home = std::make_unique<QQmlComponent>(m_engine.get());
+        m_home->setData(kHome, QUrl(QStringLiteral("qrc:/viewtest/TestHome.qml")));
+        QVERIFY2(m_home->isReady(), qPrintable(m_home->errorString()));
+    }
+    void cleanupTestCase() {
+        PageStack::instance().clear();
+        m_home.reset();
+        m_engine.reset();
+        Clock::instance().setReal();
+    }
+    void init() { NoticeHost::instance().clear(); }
+
+
+    // The administrator's classes tab: two tabs over the demo classes; the blocking tab opens a class's
+    // statuses with its blocked row; the first tab opens the students and a student's card.
+    void classesAsAdministrator_data() {
+        QTest::addColumn<int>("width");
+        QTest::newRow("1280") << 1280;
+        QTest::newRow("600") << 600;
+    }
+    void classesAsAdministrator() {
+        QFETCH(int, width);
+        const QString w = QString::number(width);
+        openHome(kDirector, width);
+        QTRY_VERIFY_WITH_TIMEOUT(findShown(root(), QStringLiteral("classesTabs")), 10000);
+        QTRY_COMPARE(texts(QStringLiteral("className")).mid(0, 4),
+                     (QStringList{QStringLiteral("1ère A"), QStringLiteral("2ème B"), QStringLiteral("3ème A"),
+                                  QStringLiteral("4ème B")}));
+        QVERIFY(findShown(root(), QStringLiteral("classesTab")));
+        QTest::qWait(1600);
+        test::screenshot(m_window, QStringLiteral("classes_admin_") + w);
+
+        // The students of "4ème B" and the card of the student without a phone.
+        QQuickItem* classCard = findCardOf(findShown(root(), QStringLiteral("classList")), QStringLiteral("classCard"),
+                                           QStringLiteral("4ème B"));
+        QVERIFY(classCard);
+        test::clickItem(classCard);
+        QTRY_VERIFY(findShown(root(), QStringLiteral("studentsListScreen")));
+        QTRY_COMPARE_WITH_TIMEOUT(texts(QStringLiteral("studentName")),
+                                  (QStringList{QStringLiteral("Kapinga Tshala"), QStringLiteral("Lumbala Mpoyi"),
+                                               QStringLiteral("Mujinga Kasongo")}),
+                                  10000);
+        QTest::qWait(400);
+        QQuickItem* studentCard = findCardOf(findShown(root(), QStringLiteral("studentList")),
+                                             QStringLiteral("studentCard"), QStringLiteral("Kapinga Tshala"));
+        QVERIFY(studentCard);
+        test::clickItem(studentCard);
+        QTRY_VERIFY(findShown(m_window->contentItem()->parentItem() ? m_window->contentItem() : root(), QStringLiteral("cardName")));
+        QCOMPARE(texts(QStringLiteral("cardName")), QStringList{QStringLiteral("Kapinga Tshala")});
+        QCOMPARE(texts(QStringLiteral("value_Téléphone parent")), QStringList{QStringLiteral("+243810000011")});
+        {
+            test::RecordingDesktopScope desktop;
+            QQuickItem* copy = findShown(root(), QStringLiteral("copyPhoneButton"));
+            QVERIFY(copy);
+            test::clickItem(copy);
+            QTRY_COMPARE(NoticeHost::instance().message(), QStringLiteral("Numéro copié !"));
+            QCOMPARE(desktop->clipboard, QStringLiteral("+243810000011"));
+        }
+        QTest::qWait(400);
+        test::screenshot(m_window, QStringLiteral("student_card_") + w);
+        test::clickItem(findShown(root(), QStringLiteral("cardCloseOutlined")));
+        QTRY_VERIFY(!findShown(root(), QStringLiteral("cardName")));
+        PageStack::instance().pop();
+        QTRY_COMPARE(PageStack::instance().depth(), 1);
+        QTest::qWait(400);
+
+        // The blocking tab: "Chance Mwamba" of "1ère A" is blocked.
+        test::clickItem(findShown(root(), QStringLiteral("blockingTab")));
+        QTRY_VERIFY(findShown(root(), QStringLiteral("blockingClassList")));
+        QTest::qWait(400);
+        QQuickItem* blockCard = findCardOf(findShown(root(), QStringLiteral("blockingClassList")),
+                                           QStringLiteral("classCard"), QStringLiteral("1ère A"));
+        QVERIFY(blockCard);
+        test::clickItem(blockCard);
+        QTRY_VERIFY(findShown(root(), QStringLiteral("studentsBlockListScreen")));
+        QTRY_COMPARE_WITH_TIMEOUT(texts(QStringLiteral("statusName")).size(), 4, 10000);
+        QVERIFY(findClickable(root(), QStringLiteral("Réhabiliter")));
+        QCOMPARE(texts(QStringLiteral("toggleButton")),
+                 (QStringList{"Bloquer", "Bloquer", QStringLiteral("Réhabiliter"), "Bloquer"}));
+        // "Réhabiliter" asks first, with its dark-green confirm button.
+        QTest::qWait(500);  // the push transition ends (the stack takes no input during it)
+        test::clickItem(findClickable(root(), QStringLiteral("Réhabiliter")));
+        QTRY_VERIFY(findShown(root(), QStringLiteral("confirmButton")));
+        QTest::qWait(400);
+        test::screenshot(m_window, QStringLiteral("block_confirm_") + w);
+        test::clickItem(findShown(root(), QStringLiteral("cancelButton")));
+        QTRY_VERIFY(!findShown(root(), QStringLiteral("confirmButton")));
+        QTest::qWait(300);
+        test::screenshot(m_window, QStringLiteral("block_list_") + w);
+        noWarnings();
+    }
+
+    // Another role gets the class list without tabs.
+    void classesAsSupervisor() {
+        for (const int width : {1280, 600}) {
+            openHome(kSupervisor, width);
+            QTRY_COMPARE_WITH_TIMEOUT(texts(QStringLiteral("className")).size(), 4, 10000);
+            QVERIFY(!findShown(root(), QStringLiteral("classesTabs")));
+            QVERIFY(!findShown(root(), QStringLiteral("blockingTab")));
+            QTest::qWait(1600);
+            test::screenshot(m_window, QStringLiteral("classes_supervisor_") + QString::number(width));
+        }
+        noWarnings();
+    }
+
+    // The messages tab: today's demo messages with their badges and delete controls; offline, the copy with
+    // the band.
+    void messagesTab() {
+        for (const int width : {1280, 600}) {
+            m_link->up = true;
+            openHome(kDirector, width);
+            showTab(1);
+            QTRY_COMPARE_WITH_TIMEOUT(texts(QStringLiteral("messageTitle")),
+                                      (QStringList{QStringLiteral("Réunion des parents"), QStringLiteral("Sortie pédagogique")}),
+                                      10000);
+            QCOMPARE(texts(QStringLiteral("messageBadge")), (QStringList{QStringLiteral("Toute l'école"), QStringLiteral("Classes")}));
+            QCOMPARE(texts(QStringLiteral("messagesHeading")), QStringList{QStringLiteral("Messages du 04/03/2026")});
+            QTRY_VERIFY(findShown(root(), QStringLiteral("deleteMessageButton")));
+            QVERIFY(!findShown(root(), QStringLiteral("offlineBanner")));
+            QTest::qWait(600);
+            test::screenshot(m_window, QStringLiteral("messages_") + QString::number(width));
+
+            test::clickItem(findShown(root(), QStringLiteral("newMessageButton")));
+            QTRY_COMPARE(NoticeHost::instance().message(), QStringLiteral("Nouveau Message"));
+            NoticeHost::instance().clear();
+
+            m_link->up = false;
+            openHome(kDirector, width);
+            showTab(1);
+            QTRY_VERIFY_WITH_TIMEOUT(findShown(root(), QStringLiteral("offlineBanner")), 10000);
+            QTRY_COMPARE(texts(QStringLiteral("messageTitle")).size(), 2);
+            QTest::qWait(600);
+            test::screenshot(m_window, QStringLiteral("messages_offline_") + QString::number(width));
+        }
+        m_link->up = true;
+        noWarnings();
+    }
+};
+
+QTEST_MAIN(TestClassesMessagesView)
+#include "tst_view_classes_messages.moc"
