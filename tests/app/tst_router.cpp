@@ -129,7 +129,8 @@ private Q_SLOTS:
         QTest::newRow("/professeur/home") << "/professeur/home" << "screens/professeur/ProfesseurShell.qml";
         QTest::newRow("/parent/home") << "/parent/home" << "screens/parent/ParentShell.qml";
         QTest::newRow("/secretaire/home") << "/secretaire/home" << "screens/secretaire/SecretaireShell.qml";
-        for (const char* later : {"/surveillant/home", "/directeur/home", "/caissier/home"})
+        QTest::newRow("/caissier/home") << "/caissier/home" << "screens/caissier/CaissierShell.qml";
+        for (const char* later : {"/surveillant/home", "/directeur/home"})
             QTest::newRow(later) << QString::fromLatin1(later) << placeholder;
         QTest::newRow("unknown") << "/professeur/notes" << "";
         QTest::newRow("empty") << "" << "";

@@ -188,7 +188,7 @@ private Q_SLOTS:
         QTRY_VERIFY(screen->hasChosenDay());
         QTest::qWait(400);
         test::screenshot(m_window, QStringLiteral("secretaire-vacation-sheet"));
-        click(QStringLiteral("Enregistrer"));
+        screen->addVacationSession();  // "Enregistrer"
         QTRY_VERIFY_WITH_TIMEOUT(findShown(content(), QStringLiteral("dateInvalidDialog")), 10000);
         QVERIFY(!screen->sheetOpen());
         QTest::qWait(400);
@@ -216,7 +216,9 @@ private Q_SLOTS:
         QTest::qWait(300);
         test::screenshot(m_window, QStringLiteral("secretaire-convocation-students"));
         screen->chooseStudent(1);  // Bisimwa Nsimba, already convoked today in the demo
-        click(QStringLiteral("Confirmer"));
+        QTRY_VERIFY(findShown(content(), QStringLiteral("convocationConfirm")));
+        QTest::qWait(300);
+        screen->confirmQuestion()->answer(true);  // "Confirmer"
         QTRY_VERIFY_WITH_TIMEOUT(findShown(content(), QStringLiteral("alreadyConvokedDialog")), 10000);
         QTest::qWait(300);
         test::screenshot(m_window, QStringLiteral("secretaire-deja-convoque"));
