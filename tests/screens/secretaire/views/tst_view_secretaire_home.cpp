@@ -199,6 +199,21 @@ private Q_SLOTS:
         TAVRIN_NO_QML_WARNINGS();
     }
 
+    // The upload screen from its tile: its own title bar, every class, no photograph button.
+    void upload() {
+        openAs(kPrimarySecretary);
+        m_window->resize(1280, 800);
+        click(QStringLiteral("Mettre les bulletins en ligne"));
+        QTRY_VERIFY(findShown(content(), QStringLiteral("secretaireBulletinsScreen")));
+        QTRY_VERIFY_WITH_TIMEOUT(findShown(content(), QStringLiteral("reportCardUploadPane")) &&
+                                     !findShown(content(), QStringLiteral("uploadClassesSpinner")), 10000);
+        QVERIFY(!findClickable(content(), QStringLiteral("Prendre une photo")));
+        QTest::qWait(300);
+        test::screenshot(m_window, QStringLiteral("secretaire-bulletins"));
+        PageStack::instance().pop();
+        TAVRIN_NO_QML_WARNINGS();
+    }
+
     // Both convocation steps; the demo's already convoked student opens "Déjà convoqué".
     void convocation() {
         openAs(kPrimarySecretary);
