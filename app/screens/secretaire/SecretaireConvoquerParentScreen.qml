@@ -24,6 +24,7 @@ Page {
         id: stepBack
         objectName: "stepBackButton"
         visible: screen.step === 2
+        y: parent ? (parent.height - height) / 2 : 0
         Accessible.name: "Retour"
         contentItem: Icon { name: "arrow_back"; color: AppTheme.appBarForeground }
         onClicked: screen.backToClasses()
@@ -125,5 +126,12 @@ Page {
     }
 
     TavConfirmDialog { objectName: "convocationConfirm"; question: screen.confirmQuestion }
-    DisciplineNoticeDialog { question: screen.duplicateQuestion }
+    DisciplineNoticeDialog {
+        id: duplicateDialog
+        question: screen.duplicateQuestion
+        Connections {
+            target: duplicateDialog.question
+            function onAsked() { duplicateDialog.answered = false; duplicateDialog.open() }
+        }
+    }
 }

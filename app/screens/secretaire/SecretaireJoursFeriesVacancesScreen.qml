@@ -480,5 +480,12 @@ Page {
 
     TavDatePicker { objectName: "vacationDatePicker"; question: screen.datePicker }
     TavConfirmDialog { objectName: "deleteConfirm"; question: screen.confirmQuestion }
-    DisciplineNoticeDialog { question: screen.dateInvalidQuestion }
+    DisciplineNoticeDialog {
+        id: dateInvalidDialog
+        question: screen.dateInvalidQuestion
+        Connections {
+            target: dateInvalidDialog.question
+            function onAsked() { dateInvalidDialog.answered = false; dateInvalidDialog.open() }
+        }
+    }
 }

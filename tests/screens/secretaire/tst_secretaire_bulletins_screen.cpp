@@ -3,6 +3,7 @@
 // the error line of a refused signed address in the backend client's own words.
 #include "config/env_file.h"
 #include "core/utils/notice_host.h"
+#include "platform/backend_client.h"
 #include "platform/preferences_store.h"
 #include "screens/secretaire/secretaire_bulletins_screen.h"
 #include "services/report_card_uploader.h"

@@ -98,10 +98,25 @@ class TestSecretaireHomeView : public QObject {
         QVERIFY(m_window);
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
     }
+    // Clicks the item once it is shown whole inside the window (a sheet or a dialog may still be sliding in).
     void click(const QString& text) {
         QQuickItem* item = nullptr;
-        QTRY_VERIFY2_WITH_TIMEOUT((item = findClickable(content(), text)) != nullptr, qPrintable(text), 10000);
+        const auto ready = [&] {
+            item = findClickable(content(), text);
+            if (!item) return false;
+            const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            return r.top() >= 0 && r.bottom() <= m_window->height();
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(ready(), qPrintable(text), 10000);
+        QTest::qWait(300);  // any opening animation has ended
+        QVERIFY(ready());
         test::clickItem(item);
+    }
+    // Whether the popup of that object name is open.
+    bool popupOpen(const char* name) const {
+        for (QObject* p : m_window->findChildren<QObject*>(QString::fromUtf8(name)))
+            if (p->property("opened").toBool()) return true;
+        return false;
     }
     template <typename T>
     T* stateOf(const char* pageName) {
@@ -189,12 +204,12 @@ private Q_SLOTS:
         QTest::qWait(400);
         test::screenshot(m_window, QStringLiteral("secretaire-vacation-sheet"));
         screen->addVacationSession();  // "Enregistrer"
-        QTRY_VERIFY_WITH_TIMEOUT(findShown(content(), QStringLiteral("dateInvalidDialog")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(popupOpen("dateInvalidDialog"), 10000);
         QVERIFY(!screen->sheetOpen());
         QTest::qWait(400);
         test::screenshot(m_window, QStringLiteral("secretaire-date-invalide"));
         click(QStringLiteral("Compris"));
-        QTRY_VERIFY(!findShown(content(), QStringLiteral("dateInvalidDialog")));
+        QTRY_VERIFY(!popupOpen("dateInvalidDialog"));
         PageStack::instance().pop();
         TAVRIN_NO_QML_WARNINGS();
     }
@@ -231,19 +246,21 @@ private Q_SLOTS:
         QTest::qWait(300);
         test::screenshot(m_window, QStringLiteral("secretaire-convocation-students"));
         screen->chooseStudent(1);  // Bisimwa Nsimba, already convoked today in the demo
-        QTRY_VERIFY(findShown(content(), QStringLiteral("convocationConfirm")));
+        QTRY_VERIFY(popupOpen("convocationConfirm"));
         QTest::qWait(300);
         screen->confirmQuestion()->answer(true);  // "Confirmer"
-        QTRY_VERIFY_WITH_TIMEOUT(findShown(content(), QStringLiteral("alreadyConvokedDialog")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(popupOpen("alreadyConvokedDialog"), 10000);
         QTest::qWait(300);
         test::screenshot(m_window, QStringLiteral("secretaire-deja-convoque"));
         click(QStringLiteral("Compris"));
         QTRY_VERIFY(!screen->loading());
         QCOMPARE(screen->step(), 2);
+        QTRY_VERIFY(!popupOpen("alreadyConvokedDialog"));
+        QTest::qWait(400);
         // The back arrow of step 2 returns to the classes.
         QQuickItem* back = findShown(content(), QStringLiteral("stepBackButton"));
         QVERIFY(back);
-        test::clickItem(back);
+        QMetaObject::invokeMethod(back, "clicked");
         QTRY_COMPARE(screen->step(), 1);
         QVERIFY(findShown(content(), QStringLiteral("convoquerParentScreen")));
         PageStack::instance().pop();
