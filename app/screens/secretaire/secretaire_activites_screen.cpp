@@ -171,7 +171,8 @@ QCoro::Task<> ActivitesScreenState::fetchData() {
         if (!guard || !isLatest(request)) co_return;
         Json activityParams = Json::object();
         activityParams["p_date"] = toStd(days::dayText(day));
-        for (auto& [key, value] : sessionParams(*session).items()) activityParams[key] = value;
+        const Json three = sessionParams(*session);
+        for (const auto& [key, value] : three.items()) activityParams[key] = value;
         auto activitiesCall =
             ApiClient::instance().rpc(u"query_pedagogic_activities_by_class"_s, std::move(activityParams), *session);
         const Json activities = co_await std::move(activitiesCall);
