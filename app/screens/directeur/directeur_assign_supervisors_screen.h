@@ -39,7 +39,7 @@ class AssignSupervisorsScreenState : public ScreenState {
     Q_PROPERTY(QString selectedSupervisorId READ selectedSupervisorIdText NOTIFY selectionChanged)
     Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY selectionChanged)
     // An assignment or unassignment runs: the switches are disabled and the list is covered.
-    Q_PROPERTY(bool saving READ busy NOTIFY busyChanged)
+    Q_PROPERTY(bool saving READ saving NOTIFY busyChanged)
     // What the page shows under the title bar.
     Q_PROPERTY(bool showInitialProgress READ showInitialProgress NOTIFY viewStateChanged)
     Q_PROPERTY(bool showPrompt READ showPrompt NOTIFY viewStateChanged)
@@ -57,6 +57,7 @@ public:
     std::optional<QString> selectedSupervisorId() const { return m_selected; }
     QString selectedSupervisorIdText() const { return m_selected.value_or(QString()); }
     bool hasSelection() const { return m_selected.has_value(); }
+    bool saving() const { return busy(); }
     const QSet<QString>& assignedClassIds() const { return m_assigned; }
     bool isAssigned(const QString& classId) const { return m_assigned.contains(classId); }
 

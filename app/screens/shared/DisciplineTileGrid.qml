@@ -24,7 +24,6 @@ Item {
         Repeater {
             model: grid.tiles
             GridActionButton {
-                required property int index
                 objectName: "disciplineTile_" + label
                 width: grid.tileWidth
                 height: grid.tileHeight

@@ -283,7 +283,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!screen->saving(), 10000);
         QCOMPARE(assigned(*screen), (QStringList{"false", "true", "false"}));
         QVERIFY(!screen->isAssigned(QStringLiteral("c3")));
-        const J body = m_backend.requests().at(1).json();
+        J body;
+        for (const auto& r : m_backend.requests())
+            if (r.procedure() == "insert_supervisor_class") body = r.json();
         QCOMPARE(body.value("p_supervisor_id", ""), std::string("s-a"));  // the id captured before the wait
         QCOMPARE(notice(), refused ? QStringLiteral("Erreur lors de la mise à jour") : QString());
         // The new supervisor's switches work again.

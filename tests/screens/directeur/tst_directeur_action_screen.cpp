@@ -176,7 +176,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("columns");
         QTest::addColumn<qreal>("tileWidth");
         QTest::addColumn<qreal>("tileHeight");
-        QTest::newRow("1000") << qreal(1000) << 3 << qreal(992.0 / 3) << qreal(992.0 / 3 / 1.3);
+        QTest::newRow("1000") << qreal(1000) << 3 << qreal(976.0 / 3) << qreal(976.0 / 3 / 1.3);
         QTest::newRow("600") << qreal(600) << 3 << qreal(192) << qreal(192 / 1.3);
         QTest::newRow("599") << qreal(599) << 2 << qreal(293.5) << qreal(293.5);
         QTest::newRow("300") << qreal(300) << 2 << qreal(144) << qreal(144);

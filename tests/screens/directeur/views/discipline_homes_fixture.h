@@ -22,6 +22,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 
 namespace tavrin::test {
@@ -72,6 +73,18 @@ inline QStringList itemLabels(QQuickItem* frame, bool* sameIcons) {
         if (map.value(QStringLiteral("icon")) != map.value(QStringLiteral("activeIcon"))) *sameIcons = false;
     }
     return labels;
+}
+
+// Scrolls the Flickable that holds `item` so that the item is in view.
+inline void scrollIntoView(QQuickItem* item) {
+    for (QQuickItem* p = item ? item->parentItem() : nullptr; p; p = p->parentItem()) {
+        if (!p->inherits("QQuickFlickable")) continue;
+        QQuickItem* content = p->property("contentItem").value<QQuickItem*>();
+        const qreal top = item->mapToItem(content, QPointF(0, 0)).y();
+        const qreal maxY = std::max<qreal>(0, p->property("contentHeight").toReal() - p->height());
+        p->setProperty("contentY", std::clamp<qreal>(top - 16, 0, maxY));
+        return;
+    }
 }
 
 class DisciplineHomesFixture {
@@ -128,6 +141,14 @@ public:
             for (const QChar c : text) QTest::keyClick(window, c.toLatin1());
         }
         clickItem(findItem(window, QStringLiteral("loginButton")));
+    }
+
+    // Clicks `item` once it has come to rest inside the window (a sheet slides in from the bottom).
+    void clickInside(QQuickItem* item) {
+        QVERIFY(item);
+        QTRY_VERIFY(QRect(QPoint(0, 0), window->size()).contains(centreOf(item)));
+        QTest::qWait(350);
+        clickItem(item);
     }
 
     void stop() {

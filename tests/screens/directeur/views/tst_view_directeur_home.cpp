@@ -54,6 +54,10 @@ private Q_SLOTS:
         QVERIFY(!shown(QStringLiteral("sundayBanner")));
         QTest::qWait(800);
         test::screenshot(m_fx.window, QStringLiteral("directeur_action_1280"));
+        test::scrollIntoView(shown(QStringLiteral("assignmentButton")));
+        QTest::qWait(300);
+        test::screenshot(m_fx.window, QStringLiteral("directeur_action_1280_buttons"));
+        test::scrollIntoView(shown(QStringLiteral("disciplineTile_Absence")));
         TAVRIN_NO_QML_WARNINGS();
     }
 
@@ -63,18 +67,19 @@ private Q_SLOTS:
         NoticeHost::instance().clear();
         test::clickItem(shown(QStringLiteral("disciplineTile_Retard")));
         QPointer<QQuickItem> sheet;
-        QTRY_VERIFY((sheet = shown(QStringLiteral("disciplineSheet"))));
+        QTRY_VERIFY((sheet = shown(QStringLiteral("classButtons"))));  // the sheet's first step
         QTRY_VERIFY(clickable(QStringLiteral("3ème A")));  // the school's three classes
         QVERIFY(clickable(QStringLiteral("2ème B")));
-        test::clickItem(clickable(QStringLiteral("1ère A")));
+        m_fx.clickInside(clickable(QStringLiteral("1ère A")));
         QTRY_VERIFY_WITH_TIMEOUT(clickable(QStringLiteral("Tout sélectionner")), 10000);
-        test::clickItem(clickable(QStringLiteral("Tout sélectionner")));
-        QTRY_VERIFY(clickable(QStringLiteral("Continuer")) && clickable(QStringLiteral("Continuer"))->isEnabled());
-        test::clickItem(clickable(QStringLiteral("Continuer")));
+        m_fx.clickInside(clickable(QStringLiteral("Tout sélectionner")));
+        QTRY_VERIFY(shown(QStringLiteral("continueButton")) && shown(QStringLiteral("continueButton"))->isEnabled());
+        m_fx.clickInside(shown(QStringLiteral("continueButton")));
         QTRY_COMPARE(shown(QStringLiteral("sheetTitle"))->property("text").toString(), QStringLiteral("Confirmation"));
         QTest::qWait(300);
         test::screenshot(m_fx.window, QStringLiteral("directeur_sheet_confirmation"));
-        test::clickItem(clickable(QStringLiteral("Confirmer")));
+        QTRY_VERIFY(shown(QStringLiteral("confirmButton")));
+        m_fx.clickInside(shown(QStringLiteral("confirmButton")));
         QTRY_VERIFY_WITH_TIMEOUT(NoticeHost::instance().showing(), 10000);
         QCOMPARE(NoticeHost::instance().message(), QStringLiteral("Action enregistrée"));
         QCOMPARE(NoticeHost::instance().background(), QColor(0xFF065F46));
@@ -110,13 +115,17 @@ private Q_SLOTS:
     // same tab of the shell.
     void assignmentTurnsAClassOn() {
         m_fx.window->resize(1280, 720);
-        QTRY_VERIFY(shown(QStringLiteral("assignmentButton")));
-        test::clickItem(shown(QStringLiteral("assignmentButton")));
+        QTRY_VERIFY(!shown(QStringLiteral("shellPager")));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("assignmentButton")), 10000);
+        test::scrollIntoView(shown(QStringLiteral("assignmentButton")));
+        QTest::qWait(100);
+        m_fx.clickInside(shown(QStringLiteral("assignmentButton")));
         QTRY_VERIFY(shown(QStringLiteral("assignSupervisorsScreen")));
         QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("choosePrompt")), 10000);
         QTest::qWait(400);
         test::screenshot(m_fx.window, QStringLiteral("assign_supervisors_prompt"));
-        test::clickItem(clickable(QStringLiteral("Ilunga Pierre")));
+        QTRY_VERIFY(clickable(QStringLiteral("Ilunga Pierre")));
+        m_fx.clickInside(clickable(QStringLiteral("Ilunga Pierre")));
         QQuickItem* third = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((third = shown(QStringLiteral("classSwitch_2"))), 10000);
         QTRY_VERIFY(shown(QStringLiteral("classSwitch_0"))->property("checked").toBool());
@@ -124,7 +133,7 @@ private Q_SLOTS:
         QVERIFY(!third->property("checked").toBool());
 
         m_fx.backend.clearRequests();
-        test::clickItem(third);
+        m_fx.clickInside(third);
         QTRY_VERIFY_WITH_TIMEOUT(third->property("checked").toBool(), 10000);
         QTRY_VERIFY(third->isEnabled());
         const auto requests = m_fx.backend.requests();
@@ -139,7 +148,7 @@ private Q_SLOTS:
         test::screenshot(m_fx.window, QStringLiteral("assign_supervisors_600"));
         m_fx.window->resize(1280, 720);
 
-        test::clickItem(findShown(shown(QStringLiteral("assignSupervisorsScreen")), QStringLiteral("appBarBackButton")));
+        test::clickItem(test::findShown(shown(QStringLiteral("assignSupervisorsScreen")), QStringLiteral("appBarBackButton")));
         QTRY_COMPARE(PageStack::instance().depth(), 0);
         QTRY_VERIFY(shown(QStringLiteral("directeurShell")));
         QCOMPARE(shown(QStringLiteral("directeurFrame"))->property("currentIndex").toInt(), 0);
@@ -150,11 +159,14 @@ private Q_SLOTS:
     // pushes the report page.
     void historyAndReportButtons() {
         NoticeHost::instance().clear();
-        test::clickItem(shown(QStringLiteral("historyButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("historyButton")), 10000);
+        test::scrollIntoView(shown(QStringLiteral("historyButton")));
+        m_fx.clickInside(shown(QStringLiteral("historyButton")));
         QTRY_VERIFY(NoticeHost::instance().showing());
         QCOMPARE(PageStack::instance().depth(), 0);
         NoticeHost::instance().clear();
-        test::clickItem(shown(QStringLiteral("reportButton")));
+        test::scrollIntoView(shown(QStringLiteral("reportButton")));
+        m_fx.clickInside(shown(QStringLiteral("reportButton")));
         QTRY_COMPARE(PageStack::instance().depth(), 1);
         QTest::qWait(400);
         QVERIFY(PageStack::instance().pop());

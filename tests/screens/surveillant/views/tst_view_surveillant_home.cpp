@@ -55,16 +55,19 @@ private Q_SLOTS:
         NoticeHost::instance().clear();
         test::clickItem(shown(QStringLiteral("disciplineTile_Convocation")));
         QPointer<QQuickItem> sheet;
-        QTRY_VERIFY((sheet = shown(QStringLiteral("disciplineSheet"))));
+        QTRY_VERIFY((sheet = shown(QStringLiteral("classButtons"))));  // the sheet's first step
         QTRY_VERIFY(clickable(QStringLiteral("2ème B")));
         QVERIFY(!clickable(QStringLiteral("3ème A")));
-        test::clickItem(clickable(QStringLiteral("1ère A")));
+        m_fx.clickInside(clickable(QStringLiteral("1ère A")));
         QTRY_VERIFY_WITH_TIMEOUT(clickable(QStringLiteral("Tout sélectionner")), 10000);
-        test::clickItem(clickable(QStringLiteral("Tout sélectionner")));
-        QTRY_VERIFY(clickable(QStringLiteral("Continuer")) && clickable(QStringLiteral("Continuer"))->isEnabled());
-        test::clickItem(clickable(QStringLiteral("Continuer")));
+        m_fx.clickInside(clickable(QStringLiteral("Tout sélectionner")));
+        QTRY_VERIFY(shown(QStringLiteral("continueButton")) && shown(QStringLiteral("continueButton"))->isEnabled());
+        QTest::qWait(300);
+        test::screenshot(m_fx.window, QStringLiteral("surveillant_sheet_students"));
+        m_fx.clickInside(shown(QStringLiteral("continueButton")));
         QTRY_COMPARE(shown(QStringLiteral("sheetTitle"))->property("text").toString(), QStringLiteral("Confirmation"));
-        test::clickItem(clickable(QStringLiteral("Confirmer")));
+        QTRY_VERIFY(shown(QStringLiteral("confirmButton")));
+        m_fx.clickInside(shown(QStringLiteral("confirmButton")));
         QTRY_VERIFY_WITH_TIMEOUT(NoticeHost::instance().showing(), 10000);
         QCOMPARE(NoticeHost::instance().message(), QStringLiteral("Action enregistrée"));
         QTRY_VERIFY(!sheet || !sheet->isVisible());
