@@ -32,7 +32,7 @@ const RouteEntry kRoutes[] = {
     {"/surveillant/home", "screens/surveillant/SurveillantShell.qml", "Surveillant"},
     {"/directeur/home", "screens/directeur/DirecteurShell.qml", "Directeur de discipline"},
     {"/secretaire/home", kPlaceholder, "Secrétaire / Préfet"},
-    {"/caissier/home", kPlaceholder, "Caissier"},
+    {"/caissier/home", "screens/caissier/CaissierShell.qml", "Caissier"},
 };
 
 const RouteEntry* findRoute(const QString& path) {

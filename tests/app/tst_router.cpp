@@ -130,7 +130,8 @@ private Q_SLOTS:
         QTest::newRow("/parent/home") << "/parent/home" << "screens/parent/ParentShell.qml";
         QTest::newRow("/surveillant/home") << "/surveillant/home" << "screens/surveillant/SurveillantShell.qml";
         QTest::newRow("/directeur/home") << "/directeur/home" << "screens/directeur/DirecteurShell.qml";
-        for (const char* later : {"/secretaire/home", "/caissier/home"})
+        QTest::newRow("/caissier/home") << "/caissier/home" << "screens/caissier/CaissierShell.qml";
+        for (const char* later : {"/secretaire/home"})
             QTest::newRow(later) << QString::fromLatin1(later) << placeholder;
         QTest::newRow("unknown") << "/professeur/notes" << "";
         QTest::newRow("empty") << "" << "";
