@@ -28,7 +28,7 @@ Page {
         pages: [
             Component { ProfesseurClasseScreen {} },
             Component { ProfesseurActionScreen {} },
-            Component { ProfesseurPlainTab { pageTitle: "Notes" } },
+            Component { ProfesseurNotesScreen {} },
             Component { ProfileTab {} }
         ]
     }
