@@ -24,11 +24,11 @@ struct TileEntry {
 
 const TileEntry kTiles[] = {
     {Tile::Convocation, "Convoquer un parent", "mail", "screens/secretaire/SecretaireConvoquerParentScreen.qml"},
-    {Tile::Attribution, "Attribuer classes aux professeurs", "assignment_ind", ""},
-    {Tile::Timetable, "Emploi du temps", "calendar_today", ""},
+    {Tile::Attribution, "Attribuer classes aux professeurs", "assignment_ind", "screens/secretaire/SecretaireAttributionScreen.qml"},
+    {Tile::Timetable, "Emploi du temps", "calendar_today", "screens/secretaire/SecretaireClassScheduleScreen.qml"},
     {Tile::Bulletins, "Mettre les bulletins en ligne", "upload_file", "screens/secretaire/SecretaireBulletinsScreen.qml"},
     {Tile::DisciplineHistory, "Historique disciplinaire", "history_edu", ""},
-    {Tile::Activities, "Activités pédagogiques", "school", ""},
+    {Tile::Activities, "Activités pédagogiques", "school", "screens/secretaire/SecretaireActivitesScreen.qml"},
     {Tile::Holidays, "Jours fériés et vacances", "event_busy",
      "screens/secretaire/SecretaireJoursFeriesVacancesScreen.qml"},
     {Tile::Finances, "Finances", "account_balance_wallet", ""},

@@ -128,8 +128,10 @@ private Q_SLOTS:
         QTest::newRow("convocation") << "Convoquer un parent" << "screens/secretaire/SecretaireConvoquerParentScreen.qml";
         QTest::newRow("bulletins") << "Mettre les bulletins en ligne" << "screens/secretaire/SecretaireBulletinsScreen.qml";
         QTest::newRow("holidays") << "Jours fériés et vacances" << "screens/secretaire/SecretaireJoursFeriesVacancesScreen.qml";
-        for (const char* later : {"Attribuer classes aux professeurs", "Emploi du temps", "Historique disciplinaire",
-                                  "Activités pédagogiques", "Finances"})
+        QTest::newRow("assignments") << "Attribuer classes aux professeurs" << "screens/secretaire/SecretaireAttributionScreen.qml";
+        QTest::newRow("timetable") << "Emploi du temps" << "screens/secretaire/SecretaireClassScheduleScreen.qml";
+        QTest::newRow("activities") << "Activités pédagogiques" << "screens/secretaire/SecretaireActivitesScreen.qml";
+        for (const char* later : {"Historique disciplinaire", "Finances"})
             QTest::newRow(later) << QString::fromUtf8(later) << QString();
     }
     void openTile() {
