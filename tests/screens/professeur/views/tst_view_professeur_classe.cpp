@@ -145,8 +145,9 @@ private Q_SLOTS:
         QQuickItem* count = nullptr;
         QTRY_VERIFY((count = shown(QStringLiteral("studentsCount"))) && count->isVisible());
         QCOMPARE(count->property("text").toString(), QString::number(expected) + QStringLiteral(" élève(s)"));
-        QQuickItem* list = shown(QStringLiteral("classStudentList"));
-        QVERIFY(list && list->isVisible() && list->height() > 0);
+        // The list is laid out once the sheet has its height; under load that comes a few frames later.
+        QQuickItem* list = nullptr;
+        QTRY_VERIFY((list = shown(QStringLiteral("classStudentList"))) && list->isVisible() && list->height() > 0);
         QTest::qWait(400);  // the sheet's slide ends
         test::screenshot(m_window, QStringLiteral("professeur_classe_students"));
         QVERIFY(!NoticeHost::instance().showing());
