@@ -71,22 +71,27 @@ private Q_SLOTS:
 
     // A long class: several pages, each with the header row and its footer.
     void longClass() {
-        Json students = Json::array();
-        for (int i = 1; i <= 120; ++i)
-            students.push_back({{"name", "Élève " + std::to_string(i)}, {"matricule", "M" + std::to_string(i)},
-                                {"tranches", Json::array({{{"tranche_name", "T1"}, {"amount_paid", 10}, {"amount_due", 20}}})}});
-        const PdfFile pdf(RapportPaiementClasseService::buildPdf(q("2024-2025"), q("6e A"),
-                                                                 std::vector<Json>(students.begin(), students.end())));
+        std::vector<Json> students;
+        for (int i = 1; i <= 120; ++i) {
+            const QByteArray row = QStringLiteral(R"({"name":"Élève %1","matricule":"M%1","tranches":[{"tranche_name":"T1","amount_paid":10,"amount_due":20}]})")
+                                       .arg(i)
+                                       .toUtf8();
+            students.push_back(Json::parse(row.constData()));
+        }
+        const PdfFile pdf(RapportPaiementClasseService::buildPdf(q("2024-2025"), q("6e A"), students));
         const int pages = pdf.pageCount();
         QVERIFY(pages >= 3);
         for (int p = 1; p <= pages; ++p) {
             const QString text = pdf.flatText(p);
-            QVERIFY2(text.contains(q("# Élève Matricule T1 Statut")), qPrintable(QString::number(p)));
+            // Every page with rows of the table repeats its header row (the summary may stand alone on the last).
+            if (text.contains(QRegularExpression(q("Élève \\d"))))
+                QVERIFY2(text.contains(q("# Élève Matricule T1 Statut")), qPrintable(QString::number(p)));
             QVERIFY(text.contains(q("Page %1/%2").arg(p).arg(pages)));
             QVERIFY(text.contains(q("Généré le : ")));
             QCOMPARE(text.contains(q("TAVRINAPP OSTRA")), p == 1);
         }
         QVERIFY(pdf.flatText(pages).contains(q("Total élèves : 120")));
+        QVERIFY(pdf.flatText(pages - 1).contains(q("# Élève Matricule T1 Statut")));
         QVERIFY(pdf.render(2, q("/tmp/i26-rapport-page2.png")));
     }
 

@@ -147,7 +147,7 @@ private Q_SLOTS:
     void rowAsTranche() {
         const auto t = suivi::rowTranches(j(R"({"student_name":"A","amount_paid":"12,5","is_fully_paid":true})"));
         QCOMPARE(t.size(), std::size_t(1));
-        QCOMPARE(t[0], j(R"({"tranche_name":"Tranche","amount_paid":"12,5","amount_due":null,"is_fully_paid":true})"));
+        QVERIFY(t[0] == j(R"({"tranche_name":"Tranche","amount_paid":"12,5","amount_due":null,"is_fully_paid":true})"));
     }
 
     // The report's table: headers, cells under their own tranche, rounding, statuses and the count.

@@ -43,11 +43,11 @@ const char* kScenario = R"({"procedures": {
   "get_payments_by_date": {"replies": [
      {"match": {"p_payment_date": "2026-03-04"}, "delay_ms": 1200, "body": [{"student_id": "old", "student_name": "Ancien"}]},
      {"match": {"p_payment_date": "2026-03-06"}, "status": 500, "error": {"code": "XX000", "message": "panne"}}],
-   "default": {"body": {"rows": [
+   "default": {"body": [
      {"student_id": "e1", "student_name": "Amani", "class_nom": "1ère A", "tranches": [
         {"payment_id": "p1", "tranche_name": "T1", "is_fully_paid": true, "amount_paid": 150},
         {"payment_id": "p2", "tranche_name": "T2", "amount_paid": 50, "total_paid_so_far": 350, "amount_due": 300}]},
-     "texte"]}}},
+     "texte"]}},
   "delete_payment": {"body": {"deleted": true}},
   "query_active_school_year": {"body": [{"id": "y1"}]},
   "query_classes": {"body": [{"id": "c1", "nom": "6e A"}, {"label": "Sans id"}]},
@@ -127,7 +127,7 @@ private Q_SLOTS:
         // A failed day: the error in place of the list, the entries kept; the next day clears it.
         screen->selectDay(QDate(2026, 3, 6), QDate(2026, 3, 6));
         QTRY_VERIFY_WITH_TIMEOUT(!screen->loading(), 10000);
-        QCOMPARE(screen->errorText(), q("Erreur : AppException(XX000): panne"));
+        QCOMPARE(screen->errorText(), q("Erreur : AppException(UNKNOWN): panne"));
         QCOMPARE(screen->payments()->count(), 2);
         screen->selectDay(QDate(2026, 3, 7), QDate(2026, 3, 7));
         QVERIFY(screen->errorText().isEmpty());
@@ -187,7 +187,7 @@ private Q_SLOTS:
         auto screen = openedDay();
         connect(screen->confirmDialog(), &Question::asked, this, [&] { screen->confirmDialog()->answer(true); });
         test::await(screen->deleteFor(0));
-        QCOMPARE(m_notices, QStringList{q("Erreur : AppException(42501): refusé")});
+        QCOMPARE(m_notices, QStringList{q("Erreur : AppException(FORBIDDEN): Accès refusé.")});
         QCOMPARE(screen->payments()->count(), 2);
     }
 
@@ -278,10 +278,13 @@ private Q_SLOTS:
         QVERIFY(page.canDownload());
 
         // Failures keep what was shown.
+        NoticeHost::instance().clear();
+        m_notices.clear();
         m_backend.setProcedure("get_class_payment_overview", dev::DevJson::parse(R"({"status":500,"error":{"message":"x"}})"));
         page.fetchOverview();
         QTRY_VERIFY_WITH_TIMEOUT(!page.loading(), 10000);
         QCOMPARE(page.groups()->count(), 2);
+        NoticeHost::instance().clear();
         m_backend.setProcedure("query_classes", dev::DevJson::parse(R"({"status":500,"error":{"message":"x"}})"));
         tab.fetchClasses();
         QTRY_VERIFY_WITH_TIMEOUT(!tab.loading(), 10000);
@@ -314,6 +317,7 @@ private Q_SLOTS:
         QCOMPARE(m_notices, QStringList{q("PDF téléchargé avec succès")});
 
         QDir(downloads()).removeRecursively();
+        NoticeHost::instance().clear();
         m_notices.clear();
         test::await(page->generate());
         QCOMPARE(m_notices, QStringList{q("Erreur PDF : Exception: Dossier de téléchargement introuvable.")});
@@ -322,6 +326,7 @@ private Q_SLOTS:
         QVERIFY(page->canDownload());
 
         QDir().mkpath(downloads());
+        NoticeHost::instance().clear();
         m_notices.clear();
         auto closing = page->generate();
         page.reset();

@@ -76,10 +76,10 @@ class TestCaissierSuiviView : public QObject {
         texts(content(), name, out);
         return out;
     }
+    // The follow-up's dialogs belong to its page.
     QObject* dialogNamed(const char* name) const {
-        for (QObject* o : m_engine->rootObjects().first()->findChildren<QObject*>(QString::fromUtf8(name)))
-            return o;
-        return nullptr;
+        QQuickItem* page = findShown(content(), QStringLiteral("caissierSuiviScreen"));
+        return page ? page->findChild<QObject*>(QString::fromUtf8(name)) : nullptr;
     }
     void openApp(const QString& session, const QString& home) {
         test::isolateAppFolders();

@@ -78,10 +78,10 @@ class TestSecretaireSuiviView : public QObject {
         texts(content(), name, out);
         return out;
     }
+    // The follow-up's dialogs belong to its page.
     QObject* dialogNamed(const char* name) const {
-        for (QObject* o : m_engine->rootObjects().first()->findChildren<QObject*>(QString::fromUtf8(name)))
-            return o;
-        return nullptr;
+        QQuickItem* page = findShown(content(), QStringLiteral("caissierSuiviScreen"));
+        return page ? page->findChild<QObject*>(QString::fromUtf8(name)) : nullptr;
     }
     void openApp(const QString& session, const QString& home) {
         test::isolateAppFolders();
@@ -119,6 +119,8 @@ private Q_SLOTS:
         QQuickItem* page = findShown(content(), QStringLiteral("caissierSuiviScreen"));
         QVERIFY(page);
         QVERIFY(findShown(page, QStringLiteral("appBarBackButton")));
+        QTest::qWait(800);  // the push's transition ends
+        test::screenshot(m_window, QStringLiteral("secretaire_suivi_jour"));
         m_backend.clearRequests();
         test::clickItem(findShown(content(), QStringLiteral("deletePaymentsButton")));
         QObject* dialog = dialogNamed("deleteRefusalDialog");
