@@ -117,6 +117,8 @@ QCoro::Task<> SuiviClasseDetailPageState::generate() {
     // Everything the report needs is copied before the wait: it goes to its end when the page closes.
     const QPointer<QObject> view = noticeView();
     auto guard = alive();
+    QString academicYear = m_academicYear;
+    QString className = m_className;
     std::vector<Json> students;
     for (const suivi::StudentGroup& g : m_studentGroups) students.push_back(suivi::studentMap(g));
     std::exception_ptr failure;
@@ -125,7 +127,7 @@ QCoro::Task<> SuiviClasseDetailPageState::generate() {
         auto yielding = QCoro::sleepFor(std::chrono::milliseconds(0));
         co_await std::move(yielding);
         const RapportPaiementClasseService service;
-        auto producing = service.genererEtTelecharger(m_academicYear, m_className, std::move(students));
+        auto producing = service.genererEtTelecharger(std::move(academicYear), std::move(className), std::move(students));
         co_await std::move(producing);
     } catch (...) {
         failure = std::current_exception();
