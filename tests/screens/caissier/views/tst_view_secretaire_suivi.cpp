@@ -1,5 +1,5 @@
-// The payment follow-up on the real display with the demo secretary: pushed over her home as her tile
-// "Finances" does, with its back arrow; grey bins whose tap opens the refusal dialog and sends nothing.
+// The payment follow-up on the real display with the demo secretary: opened from her tile
+// "Finances", with its back arrow; grey bins whose tap opens the refusal dialog and sends nothing.
 #include "consent/consent_gate_host.h"
 #include "core/utils/notice_host.h"
 #include "platform/backend_client.h"
@@ -114,7 +114,9 @@ private Q_SLOTS:
     void cleanupTestCase() { m_engine.reset(); }
 
     void refusal() {
-        PageStack::instance().push(PageStack::modulePage(QStringLiteral("screens/caissier/suivi/CaissierSuiviScreen.qml")), {});
+        QTRY_VERIFY_WITH_TIMEOUT(findText(content(), QStringLiteral("Finances")), 10000);
+        QTest::qWait(300);
+        test::clickItem(findText(content(), QStringLiteral("Finances")));
         QTRY_VERIFY_WITH_TIMEOUT(findShown(content(), QStringLiteral("dayPaymentCard")), 10000);
         QQuickItem* page = findShown(content(), QStringLiteral("caissierSuiviScreen"));
         QVERIFY(page);
