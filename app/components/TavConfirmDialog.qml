@@ -22,7 +22,7 @@ Dialog {
         function onAsked() { dialog.open() }
     }
     onClosed: if (question) question.dismiss()
-    Component.onDestruction: if (question) question.dismiss()
+    Component.onDestruction: { const asked = dialog.question; if (asked) asked.dismiss() }
 
     contentItem: PlainLabel {
         text: dialog.request.text !== undefined ? String(dialog.request.text) : ""

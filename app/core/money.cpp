@@ -86,7 +86,52 @@ std::string grouped(unsigned long long units) {
     return out;
 }
 
+// The decimal text of a value as the class overview reads it ("" when it does not read).
+std::string overviewDecimal(const Json& value) {
+    if (value.is_null() || value.is_discarded()) return {};
+    if (value.is_number_integer() && !value.is_number_unsigned()) return integerText(value.get<long long>());
+    if (value.is_number_unsigned()) return unsignedText(value.get<unsigned long long>());
+    double real = 0;
+    if (value.is_number_float()) {
+        real = value.get<double>();
+    } else {
+        QString text = rows::asText(value).trimmed();
+        text.replace(QLatin1Char(','), QLatin1Char('.'));
+        const QByteArray bytes = text.toUtf8();
+        const std::string_view view(bytes.constData(), std::size_t(bytes.size()));
+        if (parseDecimal(view, -1)) return std::string(view);
+        // An exponent form ("1.2e3"): read as a real, then written back as its shortest decimal.
+        const char* first = bytes.constData();
+        const char* last = first + bytes.size();
+        if (first != last && *first == '+') return {};
+        const auto [end, ec] = std::from_chars(first, last, real, std::chars_format::general);
+        if (ec != std::errc() || end != last) return {};
+    }
+    if (!std::isfinite(real) || std::fabs(real) > double(maxCents) / 100.0) return {};
+    return shortestFixed(real);
+}
+
 }  // namespace
+
+Cents readOrZero(const Json& value) {
+    const std::string text = overviewDecimal(value);
+    if (text.empty()) return 0;
+    return parseDecimal(text, -1).value_or(0);
+}
+
+QString wholeSuffixedOf(const Json& value) {
+    const std::string text = overviewDecimal(value);
+    if (text.empty() || !parseDecimal(text, -1)) return QStringLiteral("0$");
+    std::size_t i = 0;
+    const bool negative = text[0] == '-';
+    if (negative) ++i;
+    unsigned long long units = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) units = units * 10 + unsigned(text[i] - '0');
+    if (i + 1 < text.size() && text[i] == '.' && text[i + 1] >= '5') ++units;  // the first decimal decides, once
+    std::string out = negative && units > 0 ? "-" : "";
+    out += unsignedText(units) + "$";
+    return QString::fromStdString(out);
+}
 
 std::optional<Cents> readDecimal(std::string_view text) { return parseDecimal(text, -1); }
 

@@ -37,6 +37,15 @@ std::optional<Cents> readLenient(const Json& value);
 // (a fraction of a cent is refused: "10.555" gives nothing). An optional leading "-" reads.
 std::optional<Cents> readTyped(const QString& text);
 
+// The reading of the class overview and its report: null (or nothing) is 0; a number is its value; any
+// other value is its text form, trimmed, with each "," read as ".", read as a real number (a plain decimal,
+// or one with an exponent); anything unreadable, not finite or beyond ±maxCents is 0. No other character
+// is removed ("1 200" is 0).
+Cents readOrZero(const Json& value);
+// The same value in whole units, rounded once from the value itself (half away from zero), then "$":
+// 1200.5 and "1200,5" give "1201$", 1200.495 gives "1200$" (rounding to the cent first would give 1201$).
+QString wholeSuffixedOf(const Json& value);
+
 // "$1,200.00": "$" first, thousands grouped with ",", two decimals; a negative amount "-$50.00".
 QString dollars(Cents cents);
 // "1200.00$": two decimals, no grouping, the symbol after; "-50.00$".

@@ -145,6 +145,47 @@ private Q_SLOTS:
         QTEST(money::numberText(Json::parse(reply.toStdString())), "text");
     }
 
+    // The class overview's reader ("," as the decimal mark, no other character removed, unreadable as 0) and
+    // the report's whole form, rounded once from the value itself.
+    void overviewReader_data() {
+        QTest::addColumn<QByteArray>("locale");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<long long>("cents");
+        QTest::addColumn<QString>("whole");
+        for (const QByteArray& locale : locales()) {
+            const char* l = locale.constData();
+            auto row = [&](const char* name, const char* input, Cents cents, const char* whole) {
+                QTest::addRow("%s %s", l, name) << locale << QString::fromUtf8(input) << cents << QString::fromUtf8(whole);
+            };
+            row("integer", "1500", 150000, "1500$");
+            row("real half", "1200.5", 120050, "1201$");
+            row("real below half", "1200.49", 120049, "1200$");
+            row("rounded once, not through the cent", "1200.495", 120050, "1200$");
+            row("negative half", "-2.5", -250, "-3$");
+            row("text with a decimal comma", "\"1200,50\"", 120050, "1201$");
+            row("trimmed text", "\" 75.5 \"", 7550, "76$");
+            row("exponent text", "\"1.5e3\"", 150000, "1500$");
+            row("blank-grouped text", "\"1 200\"", 0, "0$");
+            row("currency text", "\"$300\"", 0, "0$");
+            row("empty text", "\"\"", 0, "0$");
+            row("null", "null", 0, "0$");
+            row("flag", "true", 0, "0$");
+            row("list", "[1]", 0, "0$");
+            row("huge real", "1e300", 0, "0$");
+            row("infinite text", "\"inf\"", 0, "0$");
+            row("not a number text", "\"nan\"", 0, "0$");
+            row("small negative rounds to zero", "-0.4", -40, "0$");
+        }
+    }
+    void overviewReader() {
+        QFETCH(QByteArray, locale);
+        QFETCH(QString, input);
+        useLocale(locale);
+        const Json value = Json::parse(input.toStdString());
+        QTEST(money::readOrZero(value), "cents");
+        QTEST(money::wholeSuffixedOf(value), "whole");
+    }
+
     // A value that is not finite never reads; the largest exact amount does.
     void limits() {
         QCOMPARE(money::fromReal(std::numeric_limits<double>::infinity()), none);

@@ -28,7 +28,7 @@ Page {
         pages: [
             Component { CaissierTranchesScreen {} },
             Component { CaissierPaiementsScreen {} },
-            Component { CaissierPlainTab { pageTitle: "Suivi" } },
+            Component { CaissierSuiviScreen {} },
             Component { ProfileTab {} }
         ]
     }

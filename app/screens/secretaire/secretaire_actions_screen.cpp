@@ -31,7 +31,7 @@ const TileEntry kTiles[] = {
     {Tile::Activities, "Activités pédagogiques", "school", "screens/secretaire/SecretaireActivitesScreen.qml"},
     {Tile::Holidays, "Jours fériés et vacances", "event_busy",
      "screens/secretaire/SecretaireJoursFeriesVacancesScreen.qml"},
-    {Tile::Finances, "Finances", "account_balance_wallet", ""},
+    {Tile::Finances, "Finances", "account_balance_wallet", "screens/caissier/suivi/CaissierSuiviScreen.qml"},
 };
 
 const TileEntry& entryOf(Tile tile) {
