@@ -22,6 +22,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QRgb>
 #include <QString>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
