@@ -308,6 +308,27 @@ DevJson RecordedRequest::json() const {
 
 // ---- server ----
 
+namespace {
+// Standard base64 (padding and whitespace ignored).
+std::string decodeBase64(const std::string& text) {
+    static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    unsigned value = 0;
+    int bits = -8;
+    for (const char c : text) {
+        const auto pos = alphabet.find(c);
+        if (pos == std::string::npos) continue;
+        value = (value << 6) | unsigned(pos);
+        bits += 6;
+        if (bits >= 0) {
+            out.push_back(char((value >> bits) & 0xFF));
+            bits -= 8;
+        }
+    }
+    return out;
+}
+}  // namespace
+
 struct DevBackend::Impl {
     DevBackend* owner = nullptr;
     std::unique_ptr<httplib::Server> server;
@@ -330,7 +351,9 @@ struct DevBackend::Impl {
         const DevJson& storage = scenario["storage"];
         if (!storage.contains("files") || !storage["files"].is_object()) return;
         for (const auto& [path, file] : storage["files"].items()) {
-            files[path] = StoredFile{file.value("content_type", "application/octet-stream"), file.value("text", "")};
+            std::string bytes = file.value("text", "");
+            if (file.contains("base64") && file["base64"].is_string()) bytes = decodeBase64(file["base64"].get<std::string>());
+            files[path] = StoredFile{file.value("content_type", "application/octet-stream"), std::move(bytes)};
         }
     }
 
@@ -477,7 +500,7 @@ struct DevBackend::Impl {
                     DevJson params = DevJson::object();
                     params["path"] = *file;
                     const auto reply = chooseReply(storage["put"], params);
-                    if (reply && reply->value("status", 200) >= 300) {
+                    if (reply && (reply->value("status", 200) != 200 || reply->contains("never") || reply->contains("delay_ms"))) {
                         send(res, reply, params, 200, "storage put");
                         return;
                     }

@@ -7,9 +7,12 @@
 //   "functions":  { NAME: ENTRY }            POST /functions/v1/NAME, matched on the JSON body
 //   "tables":     { NAME: [rows] | ENTRY }   GET /rest/v1/NAME?select=a,b&col=eq.v&limit=n (rows are filtered)
 //   "auth":       { "logout": ENTRY }        POST /auth/v1/logout (default: 204, empty)
-//   "storage":    { "files": { PATH: {"content_type": T, "text": S} }, "put": ENTRY }
+//   "storage":    { "files": { PATH: {"content_type": T, "text": S | "base64": B} }, "put": ENTRY }
 //                 PUT /storage/v1/object/upload/sign/PATH stores the body; GET /storage/v1/object/sign/PATH
-//                 and GET /storage/v1/object/public/PATH serve it
+//                 and GET /storage/v1/object/public/PATH serve it. A file's bytes are its "text", or its
+//                 "base64" (binary files: images, PDF documents). A "put" reply matched on {"path": PATH}
+//                 whose status is not 200, or that is delayed ("delay_ms", "never"), is sent as it is and
+//                 stores nothing.
 //   ENTRY = { "replies": [ REPLY with "match": {param: value, ...} ], "default": REPLY } or a REPLY itself.
 //   REPLY = { "status": 200, "body": JSON }            the JSON reply (missing body: null)
 //         | { "status": 400, "error": {"code", "message", "details", "hint"} }

@@ -86,10 +86,18 @@ Item {
                     required property bool isSelected
                     required property bool isWeekend
                     required property bool selectable
+                    required property bool inRange
                     width: root.cellSize
                     height: root.cellSize
                     Accessible.role: inMonth ? Accessible.Button : Accessible.NoRole
                     Accessible.name: inMonth ? String(dayNumber) : ""
+                    Rectangle {
+                        anchors.fill: parent
+                        anchors.topMargin: root.cellMargin
+                        anchors.bottomMargin: root.cellMargin
+                        visible: cell.inMonth && cell.inRange
+                        color: AppTheme.paleBlue
+                    }
                     Rectangle {
                         anchors.fill: parent
                         anchors.margins: root.cellMargin

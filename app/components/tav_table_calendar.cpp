@@ -81,7 +81,10 @@ QVariant TavTableCalendarModel::data(const QModelIndex& index, int role) const {
         case TodayRole:
             return day.isValid() && day == m_today;
         case SelectedRole:
-            return day.isValid() && day == m_selected;
+            return day.isValid() && (day == m_selected || day == m_rangeStart || day == m_rangeEnd);
+        case InRangeRole:
+            return day.isValid() && m_rangeStart.isValid() && m_rangeEnd.isValid() && day > m_rangeStart &&
+                   day < m_rangeEnd;
         case WeekendRole:
             return index.row() % 7 >= 5;
         case SelectableRole:
@@ -93,7 +96,8 @@ QVariant TavTableCalendarModel::data(const QModelIndex& index, int role) const {
 
 QHash<int, QByteArray> TavTableCalendarModel::roleNames() const {
     return {{DayNumberRole, "dayNumber"}, {InMonthRole, "inMonth"},     {TodayRole, "isToday"},
-            {SelectedRole, "isSelected"}, {WeekendRole, "isWeekend"},   {SelectableRole, "selectable"}};
+            {SelectedRole, "isSelected"}, {WeekendRole, "isWeekend"},   {SelectableRole, "selectable"},
+            {InRangeRole, "inRange"}};
 }
 
 void TavTableCalendarModel::showMonth(int year, int month) {
@@ -121,6 +125,13 @@ void TavTableCalendarModel::setSelectedDay(const QDate& day) {
     m_selected = day;
     if (rowCount() > 0) Q_EMIT dataChanged(index(0), index(rowCount() - 1), {SelectedRole});
     Q_EMIT selectedDayChanged();
+}
+
+void TavTableCalendarModel::setRange(const QDate& start, const QDate& end) {
+    if (start == m_rangeStart && end == m_rangeEnd) return;
+    m_rangeStart = start;
+    m_rangeEnd = end;
+    if (rowCount() > 0) Q_EMIT dataChanged(index(0), index(rowCount() - 1), {SelectedRole, InRangeRole});
 }
 
 QString TavTableCalendarModel::selectedDayText() const {

@@ -31,6 +31,7 @@ public:
         SelectedRole,
         WeekendRole,
         SelectableRole,
+        InRangeRole,  // strictly between the two ends of the range shown (the ends are "selected")
     };
 
     static const QStringList& monthNames();    // "Janvier" .. "Décembre"
@@ -53,6 +54,11 @@ public:
     bool hasSelection() const { return m_selected.isValid(); }
     // The selected day as "dd/MM/yyyy", empty without one.
     QString selectedDayText() const;
+    // A range shown on the grid (the range picker): both ends read as selected, the days between as in range.
+    // Invalid ends show none.
+    void setRange(const QDate& start, const QDate& end);
+    QDate rangeStart() const { return m_rangeStart; }
+    QDate rangeEnd() const { return m_rangeEnd; }
     QDate firstDay() const { return m_first; }
     void setFirstDay(const QDate& day);
     QDate lastDay() const { return m_last; }
@@ -92,6 +98,8 @@ private:
     bool selectable(const QDate& day) const;
     QDate m_focused;
     QDate m_selected;
+    QDate m_rangeStart;
+    QDate m_rangeEnd;
     QDate m_first{2020, 1, 1};
     QDate m_last{2030, 12, 31};
     QDate m_today;

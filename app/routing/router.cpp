@@ -32,7 +32,7 @@ const RouteEntry kRoutes[] = {
     {"/surveillant/home", kPlaceholder, "Surveillant"},
     {"/directeur/home", kPlaceholder, "Directeur de discipline"},
     {"/secretaire/home", kPlaceholder, "Secrétaire / Préfet"},
-    {"/caissier/home", kPlaceholder, "Caissier"},
+    {"/caissier/home", "screens/caissier/CaissierShell.qml", "Caissier"},
 };
 
 const RouteEntry* findRoute(const QString& path) {

@@ -28,7 +28,7 @@ Page {
         pages: [
             Component { ParentNotificationsScreen {} },
             Component { ParentActivitiesScreen {} },
-            Component { ParentPlainTab { pageTitle: "Notes" } },
+            Component { ParentNotesScreen {} },
             Component { ProfileTab {} }
         ]
     }

@@ -28,7 +28,7 @@ Page {
         pages: [
             Component { ProfesseurPlainTab { pageTitle: "Classe" } },
             Component { ProfesseurActionScreen {} },
-            Component { ProfesseurPlainTab { pageTitle: "Notes" } },
+            Component { ProfesseurNotesScreen {} },
             Component { ProfileTab {} }
         ]
     }

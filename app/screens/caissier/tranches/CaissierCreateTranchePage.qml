@@ -1,0 +1,7 @@
+import QtQuick
+import Tavrin
+
+// The creation page of a tranche, pushed by the list with its form model.
+CaissierTrancheFormPage {
+    objectName: "caissierCreateTranchePage"
+}

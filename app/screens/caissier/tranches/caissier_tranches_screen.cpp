@@ -1,0 +1,138 @@
+#include "screens/caissier/tranches/caissier_tranches_screen.h"
+
+#include "core/money.h"
+#include "core/utils/ui_helpers.h"
+#include "kit/row_reader.h"
+#include "routing/page_stack.h"
+#include "screens/caissier/tranches/caissier_tranche_form.h"
+#include "screens/caissier/tranches/caissier_tranche_rows.h"
+#include "services/api_client.h"
+#include "services/session_service.h"
+
+namespace tavrin::caissier {
+
+TranchesScreenState::TranchesScreenState(QObject* parent) : ScreenState(parent) {
+    m_tranches = new RowListModel(
+        {RowListModel::computedAt("label", [](const Json& row, int index) { return QVariant(trancheLabel(row, index)); }),
+         RowListModel::computed("amountText",
+                                [](const Json& row) {
+                                    const auto amount = trancheAmount(row);
+                                    return QVariant(amount ? money::dollars(*amount) : QString());
+                                }),
+         RowListModel::computed("startText",
+                                [](const Json& row) {
+                                    const auto bound = trancheStart(row);
+                                    return QVariant(bound ? QStringLiteral("Début: ") + cardDayText(*bound) : QString());
+                                }),
+         RowListModel::computed("endText",
+                                [](const Json& row) {
+                                    const auto bound = trancheEnd(row);
+                                    return QVariant(bound ? QStringLiteral("Fin: ") + cardDayText(*bound) : QString());
+                                }),
+         RowListModel::computed("locked", [](const Json& row) { return QVariant(trancheLocked(row)); }),
+         RowListModel::computed("editTooltip",
+                                [](const Json& row) {
+                                    return QVariant(trancheLocked(row)
+                                                        ? QStringLiteral("Modification impossible (paiements existants)")
+                                                        : QStringLiteral("Modifier la tranche"));
+                                }),
+         RowListModel::computed("classNames",
+                                [this](const Json& row) { return QVariant(trancheClassNames(row, m_classNames)); })},
+        this);
+    m_lockedDialog = new Question(this);
+    setLoading(true);
+}
+
+TranchesScreenState::~TranchesScreenState() = default;
+
+void TranchesScreenState::fetchTranches() { load(); }
+
+QCoro::Task<> TranchesScreenState::load() {
+    auto guard = alive();
+    const quint64 request = newRequest();
+    setLoading(true);
+    try {
+        auto reading = SessionService::instance().get();
+        const std::optional<UserSession> session = co_await std::move(reading);
+        if (!guard) co_return;
+        if (!session) {
+            if (isLatest(request)) setLoading(false);
+            co_return;
+        }
+        auto askingYear = ApiClient::instance().fetchActiveSchoolYear(*session);
+        const std::optional<Json> year = co_await std::move(askingYear);
+        if (!guard) co_return;
+        const std::optional<QString> label = year ? rows::optText(*year, {"label"}) : std::nullopt;
+        auto askingClasses = ApiClient::instance().fetchClasses(*session);
+        const Json classes = co_await std::move(askingClasses);
+        if (!guard) co_return;
+        QHash<QString, QString> names = classNameMap(classes);
+
+        Json params = Json::object();
+        params["p_user_id"] = toStd(session->userId);
+        params["p_academic_year"] = toStd(label.value_or(QString()));
+        auto askingFees = ApiClient::instance().rpc(QStringLiteral("get_fee_structures"), std::move(params), *session);
+        const Json fees = co_await std::move(askingFees);
+        if (!guard || !isLatest(request)) co_return;
+        if (!fees.is_null() && !fees.is_array()) throw ScreenException::unexpectedReply();
+        std::vector<Json> list;
+        if (fees.is_array())
+            for (const Json& row : fees) list.push_back(row);
+        m_classNames = std::move(names);
+        m_tranches->setRows(std::move(list));
+        setLoading(false);
+    } catch (...) {
+        if (!guard || !isLatest(request)) co_return;
+        setLoading(false);
+        if (isShown()) UiHelpers::showError(noticeView(), QStringLiteral("Erreur de chargement des tranches"));
+    }
+}
+
+void TranchesScreenState::openForm(TrancheFormState* form, const QString& page) {
+    form->setOpener(this);
+    m_lastForm = form;
+    PageStack::instance().push(PageStack::modulePage(page), {{QStringLiteral("form"), QVariant::fromValue(form)}});
+}
+
+void TranchesScreenState::openCreate() {
+    openForm(new TrancheFormState(this), QStringLiteral("screens/caissier/tranches/CaissierCreateTranchePage.qml"));
+}
+
+void TranchesScreenState::openEdit(int index) {
+    if (!m_tranches->validIndex(index)) return;
+    const Json& row = m_tranches->row(index);
+    if (trancheLocked(row)) {
+        showLocked();
+        return;
+    }
+    const std::optional<QString> id = rows::optText(row, {"id"});
+    if (!id) return;
+    TrancheFormState::Tranche tranche;
+    tranche.feeId = *id;
+    tranche.amount = trancheAmount(row);
+    // A lone bound is kept: the form shows it and sends it back unless the user changes the period.
+    if (auto start = trancheStart(row)) tranche.start = start->day;
+    if (auto end = trancheEnd(row)) tranche.end = end->day;
+    tranche.classIds = trancheClassIds(row);
+    tranche.classNames = m_classNames;
+    openForm(new TrancheFormState(std::move(tranche), this),
+             QStringLiteral("screens/caissier/tranches/CaissierEditTranchePage.qml"));
+}
+
+QCoro::Task<> TranchesScreenState::showLocked() {
+    auto asking = m_lockedDialog->ask(
+        {{QStringLiteral("title"), QStringLiteral("Modification impossible")},
+         {QStringLiteral("text"),
+          QStringLiteral("Des élèves ont déjà payé pour cette tranche. Vous ne pouvez plus la modifier.")},
+         {QStringLiteral("buttonText"), QStringLiteral("Compris")}});
+    co_await std::move(asking);
+}
+
+void TranchesScreenState::formSaved(const QString& notice, const QString& failure) {
+    UiHelpers::showSuccess(noticeView(), notice);
+    if (!failure.isEmpty()) UiHelpers::showError(noticeView(), failure);
+    PageStack::instance().pop();
+    fetchTranches();
+}
+
+}  // namespace tavrin::caissier

@@ -1,0 +1,32 @@
+import QtQuick
+import QtQuick.Controls
+import Tavrin
+
+// The teacher's "Notes" tab: "Présence & Bulletins", two pages under the title bar's tabs, also changed by
+// swiping (the pages' swipe wins over the shell's).
+Page {
+    id: page
+    objectName: "professeurNotesScreen"
+    title: "Présence & Bulletins"
+    background: Rectangle { color: AppTheme.background }
+    header: TavAppBar {
+        title: "Présence & Bulletins"
+        implyBackButton: true
+        bottomBar: TabBar {
+            id: tabs
+            objectName: "notesTabs"
+            currentIndex: pages.currentIndex
+            TabButton { text: "Présence"; Accessible.name: "Présence" }
+            TabButton { text: "Bulletin"; Accessible.name: "Bulletin" }
+            onCurrentIndexChanged: pages.currentIndex = currentIndex
+        }
+    }
+    SwipeView {
+        id: pages
+        objectName: "notesPages"
+        anchors.fill: parent
+        clip: true
+        ProfesseurPresenceTab {}
+        ProfesseurBulletinTab {}
+    }
+}
