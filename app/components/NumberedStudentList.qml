@@ -15,6 +15,8 @@ Item {
     property real itemVerticalPadding: 8
     property color cardColor: "white"
     property color accentColor: AppTheme.primary
+    // The height all the cards need (a caller sizing the list to its content reads it).
+    readonly property real contentHeight: list.contentHeight + 2 * padding
     signal tapped(int position)
 
     Text {

@@ -29,8 +29,8 @@ const RouteEntry kRoutes[] = {
     {"/account-selection", "screens/shared/AccountSelectionScreen.qml", "Comptes déjà connectés"},
     {"/parent/home", "screens/parent/ParentShell.qml", "Parent"},
     {"/professeur/home", "screens/professeur/ProfesseurShell.qml", "Professeur"},
-    {"/surveillant/home", kPlaceholder, "Surveillant"},
-    {"/directeur/home", kPlaceholder, "Directeur de discipline"},
+    {"/surveillant/home", "screens/surveillant/SurveillantShell.qml", "Surveillant"},
+    {"/directeur/home", "screens/directeur/DirecteurShell.qml", "Directeur de discipline"},
     {"/secretaire/home", kPlaceholder, "Secrétaire / Préfet"},
     {"/caissier/home", "screens/caissier/CaissierShell.qml", "Caissier"},
 };

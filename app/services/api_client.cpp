@@ -333,8 +333,10 @@ QCoro::Task<> ApiClient::manageClassHomeroom(UserSession session, QString teache
     co_await std::move(task);
 }
 
-QCoro::Task<Json> ApiClient::fetchTeacherHomeroomClasses(UserSession session) {
-    auto task = callRows(session, QStringLiteral("query_teacher_homeroom_classes"));
+QCoro::Task<Json> ApiClient::fetchTeacherHomeroomClasses(UserSession session, std::optional<QString> teacherId) {
+    Json params = Json::object();
+    if (teacherId) params["p_teacher_id"] = text(*teacherId);
+    auto task = callRows(session, QStringLiteral("query_teacher_homeroom_classes"), std::move(params));
     co_return co_await std::move(task);
 }
 

@@ -69,7 +69,8 @@ public:
     QCoro::Task<Json> fetchSubjects(UserSession session);
     QCoro::Task<> manageTeacherSubjects(UserSession session, QString teacherId, QStringList subjectIds);
     QCoro::Task<> manageClassHomeroom(UserSession session, QString teacherId, QStringList classIds);
-    QCoro::Task<Json> fetchTeacherHomeroomClasses(UserSession session);
+    // The signed-in teacher's homeroom classes; with `teacherId`, that teacher's (sent as "p_teacher_id").
+    QCoro::Task<Json> fetchTeacherHomeroomClasses(UserSession session, std::optional<QString> teacherId = std::nullopt);
     QCoro::Task<Json> fetchProfessorsWithHomeroom(UserSession session);
     // "get_my_school_code" through rpc with an empty map; a text or nothing.
     QCoro::Task<std::optional<QString>> getMySchoolCode(UserSession session);

@@ -128,8 +128,10 @@ private Q_SLOTS:
         QTest::newRow("/account-selection") << "/account-selection" << "screens/shared/AccountSelectionScreen.qml";
         QTest::newRow("/professeur/home") << "/professeur/home" << "screens/professeur/ProfesseurShell.qml";
         QTest::newRow("/parent/home") << "/parent/home" << "screens/parent/ParentShell.qml";
+        QTest::newRow("/surveillant/home") << "/surveillant/home" << "screens/surveillant/SurveillantShell.qml";
+        QTest::newRow("/directeur/home") << "/directeur/home" << "screens/directeur/DirecteurShell.qml";
         QTest::newRow("/caissier/home") << "/caissier/home" << "screens/caissier/CaissierShell.qml";
-        for (const char* later : {"/surveillant/home", "/directeur/home", "/secretaire/home"})
+        for (const char* later : {"/secretaire/home"})
             QTest::newRow(later) << QString::fromLatin1(later) << placeholder;
         QTest::newRow("unknown") << "/professeur/notes" << "";
         QTest::newRow("empty") << "" << "";

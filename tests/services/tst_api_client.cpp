@@ -315,6 +315,10 @@ private Q_SLOTS:
         QTest::newRow("manage subjects") << "manageTeacherSubjects" << "manage_teacher_subjects" << R"({"p_teacher_id":"t-1","p_subject_ids":["m-1","m-2"]})";
         QTest::newRow("manage homeroom") << "manageClassHomeroom" << "manage_class_homeroom" << R"({"p_teacher_id":"t-1","p_class_ids":["c-1"]})";
         QTest::newRow("classes") << "fetchClasses" << "query_classes" << "{}";
+        // The teacher's own homeroom classes name nobody; the secretary's sheet names the chosen teacher.
+        QTest::newRow("own homeroom classes") << "fetchTeacherHomeroomClasses" << "query_teacher_homeroom_classes" << "{}";
+        QTest::newRow("a teacher's homeroom classes") << "fetchTeacherHomeroomClasses(t-1)" << "query_teacher_homeroom_classes"
+                                                      << R"({"p_teacher_id":"t-1"})";
         QTest::newRow("notifications without dates") << "fetchNotifications" << "query_notifications" << "{}";
     }
     void sendsOperationParameters() {
@@ -323,7 +327,12 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         const DevJson body = procedure == QLatin1String("upsert_schedule") ? DevJson("e-1") : DevJson::array();
         m_backend->reset(withProcedure(procedure.toStdString(), {{"body", body}}));
-        tavrin::test::Running<void> running(operations().at(operation)(session()));
+        auto start = [&]() -> QCoro::Task<> {
+            if (operation == QLatin1String("fetchTeacherHomeroomClasses(t-1)"))
+                return discard(ApiClient::instance().fetchTeacherHomeroomClasses(session(), QStringLiteral("t-1")));
+            return operations().at(operation)(session());
+        };
+        tavrin::test::Running<void> running(start());
         QVERIFY(running.waitDone());
         QVERIFY(!running.error());
         nlohmann::json want = nlohmann::json::parse(expected.toStdString());

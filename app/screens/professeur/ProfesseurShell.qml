@@ -26,7 +26,7 @@ Page {
             { icon: "person_outline", activeIcon: "person_outline", label: "Profil" }
         ]
         pages: [
-            Component { ProfesseurPlainTab { pageTitle: "Classe" } },
+            Component { ProfesseurClasseScreen {} },
             Component { ProfesseurActionScreen {} },
             Component { ProfesseurNotesScreen {} },
             Component { ProfileTab {} }

@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "screens/professeur/professeur_attendance_sheets.h"
 #include "screens/professeur/professeur_pedagogic_forms.h"
+#include "screens/professeur/professeur_week_copy.h"
 #include "services/api_client.h"
 #include "services/offline_loader.h"
 #include "services/session_service.h"
@@ -72,9 +73,7 @@ void ActionScreenState::setLastUpdate(std::optional<QDateTime> lastUpdate) {
     Q_EMIT lastUpdateChanged();
 }
 
-QString ActionScreenState::schedulesKey(const UserSession& session) {
-    return session.schoolId + QLatin1Char('_') + session.userId + QStringLiteral("_schedules");
-}
+QString ActionScreenState::schedulesKey(const UserSession& session) { return weekCopyKey(session); }
 
 int ActionScreenState::kinshasaWeekday() {
     return DateFormatter::toKinshasa(Clock::instance().now()).date().dayOfWeek();
@@ -132,16 +131,7 @@ QCoro::Task<> ActionScreenState::fetchTodaySchedules() {
     QPointer<ActionScreenState> self(this);
     const int weekday = kinshasaWeekday();
 
-    OfflineCopyRequest request;
-    request.key = &ActionScreenState::schedulesKey;
-    request.fetch = [](UserSession session) {
-        Json params = Json::object();
-        params["p_role"] = toStd(session.role);
-        params["p_school_id"] = toStd(session.schoolId);
-        params["p_user_id"] = toStd(session.userId);
-        return ApiClient::instance().rpc(QStringLiteral("query_my_schedules"), std::move(params), session);
-    };
-    request.check = &isListOfObjects;
+    OfflineCopyRequest request = weekCopyRequest();  // the copy shared with the timetable tab
     request.prepare = [self](UserSession session) { return readSchoolType(self, std::move(session)); };
 
     auto loading = loadWithOfflineCopy(std::move(request));

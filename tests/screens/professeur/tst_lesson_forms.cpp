@@ -552,8 +552,14 @@ private Q_SLOTS:
         QVERIFY(!sheet.rows()->row(2).contains("picked_up_at"));
         QCOMPARE(sheet.counterText(), "2/3"_q);
         QCOMPARE(countOf("query_class_pickup_status"), 1);
-        QCOMPARE(lastBody("record_child_pickup"),
-                 R"({"p_class_id":"c1","p_role":"Professeur","p_school_id":"s1","p_student_id":"p3","p_user_id":"u9"})"_q);  // sent last
+        // Both went out, each for its own child (the two connections may reach the stand-in in either order).
+        QStringList bodies;
+        for (const auto& r : m_backend.requests())
+            if (r.procedure() == "record_child_pickup") bodies << QString::fromStdString(r.body);
+        bodies.sort();
+        QCOMPARE(bodies, (QStringList{
+                             R"({"p_class_id":"c1","p_role":"Professeur","p_school_id":"s1","p_student_id":"p2","p_user_id":"u9"})"_q,
+                             R"({"p_class_id":"c1","p_role":"Professeur","p_school_id":"s1","p_student_id":"p3","p_user_id":"u9"})"_q}));
 
         // A pick-up not confirmed sends nothing.
         sheet.markPickedUp(2);

@@ -142,7 +142,7 @@ private Q_SLOTS:
     void wideShowsTheDay() {
         m_window->resize(1280, 720);
         QTRY_VERIFY(findShown(m_window->contentItem(), QStringLiteral("professeurShell")));
-        QTRY_VERIFY(findShown(m_window->contentItem(), QStringLiteral("professeurPlainTab")));
+        QTRY_VERIFY(findShown(m_window->contentItem(), QStringLiteral("professeurClasseScreen")));
         for (const char* label : {"Classe", "Action", "Notes", "Profil"})
             QVERIFY2(findClickable(m_window->contentItem(), QString::fromUtf8(label)), label);
 

@@ -21,6 +21,7 @@
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickWindow>
+#include <QPointer>
 #include <QTest>
 
 using namespace tavrin;
@@ -130,8 +131,12 @@ class TestClassesMessagesView : public QObject {
     }
     // Opens the home for `session` over the route's page (a fresh page stack).
     void openHome(const QString& session, int width) {
+        // The home pushed before is gone first: while its exit transition runs it is still shown, and the
+        // finders would reach it before the new one.
+        QPointer<QQuickItem> previous = findShown(root(), QStringLiteral("testHome"));
         PageStack::instance().clear();
         QTRY_COMPARE(PageStack::instance().depth(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!previous, 10000);
         m_secure->entries.insert(QStringLiteral("user_session"), session);
         m_window->resize(width, 800);
         QVERIFY(PageStack::instance().push(QVariant::fromValue(m_home.get())));

@@ -1,0 +1,160 @@
+#include "screens/directeur/directeur_assign_supervisors_screen.h"
+
+#include "core/error_text.h"
+#include "core/utils/ui_helpers.h"
+#include "kit/row_reader.h"
+#include "services/api_client.h"
+#include "services/session_service.h"
+
+namespace tavrin::directeur {
+
+AssignSupervisorsScreenState::AssignSupervisorsScreenState(QObject* parent)
+    : ScreenState(parent),
+      m_supervisors({RowListModel::field("supervisorId", {"id"}),
+                     RowListModel::field("name", {"full_name"}, missingName()),
+                     RowListModel::computed("selectable", [](const Json& row) { return QVariant(idOf(row, "id").has_value()); }),
+                     RowListModel::computed("selected",
+                                            [this](const Json& row) {
+                                                const auto id = idOf(row, "id");
+                                                return QVariant(id && m_selected && *id == *m_selected);
+                                            })},
+                    this),
+      m_classes({RowListModel::field("classId", {"id"}), RowListModel::field("name", {"nom"}, missingName()),
+                 RowListModel::field("code", {"code"}),
+                 RowListModel::computed("assigned",
+                                        [this](const Json& row) {
+                                            const auto id = idOf(row, "id");
+                                            return QVariant(id && m_assigned.contains(*id));
+                                        })},
+                this) {
+    setLoading(true);
+    connect(this, &ScreenState::loadingChanged, this, &AssignSupervisorsScreenState::viewStateChanged);
+    connect(this, &AssignSupervisorsScreenState::selectionChanged, this, &AssignSupervisorsScreenState::viewStateChanged);
+    connect(&m_supervisors, &RowListModel::countChanged, this, &AssignSupervisorsScreenState::viewStateChanged);
+}
+
+void AssignSupervisorsScreenState::onStart() { fetchData(); }
+
+std::optional<QString> AssignSupervisorsScreenState::idOf(const Json& row, const char* key) {
+    auto id = rows::optText(row, {key});
+    if (id && id->isEmpty()) return std::nullopt;
+    return id;
+}
+
+QCoro::Task<> AssignSupervisorsScreenState::fetchData() {
+    auto guard = alive();
+    setLoading(true);
+    try {
+        auto reading = SessionService::instance().get();
+        const std::optional<UserSession> session = co_await std::move(reading);
+        if (!guard) co_return;
+        if (!session) {
+            setLoading(false);
+            co_return;
+        }
+        auto askingSupervisors = ApiClient::instance().fetchProfilesByRole(*session, supervisorRole);
+        const Json supervisors = co_await std::move(askingSupervisors);
+        if (!guard) co_return;
+        auto askingClasses = ApiClient::instance().fetchClasses(*session);
+        const Json classes = co_await std::move(askingClasses);
+        if (!guard) co_return;
+        m_supervisors.setRows(std::vector<Json>(supervisors.begin(), supervisors.end()));
+        m_classes.setRows(std::vector<Json>(classes.begin(), classes.end()));
+        setLoading(false);
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        if (!guard) co_return;
+        UiHelpers::showError(noticeView(), QStringLiteral("Erreur: ") + errorText(error));
+        setLoading(false);
+    }
+}
+
+bool AssignSupervisorsScreenState::chooseSupervisor(int index) {
+    if (!m_supervisors.validIndex(index)) return false;
+    const auto id = idOf(m_supervisors.row(index), "id");
+    if (!id || (m_selected && *m_selected == *id)) return false;
+    // In one update: the new choice, its loading, and no switch on.
+    m_selected = *id;
+    m_currentSelection = m_selection.next();
+    m_assigned.clear();
+    setLoading(true);
+    m_supervisors.refreshAll();
+    m_classes.refreshAll();
+    Q_EMIT selectionChanged();
+    loadAssignments(*id, m_currentSelection);
+    return true;
+}
+
+QCoro::Task<> AssignSupervisorsScreenState::loadAssignments(QString supervisorId, quint64 request) {
+    auto guard = alive();
+    try {
+        auto reading = SessionService::instance().get();
+        const std::optional<UserSession> session = co_await std::move(reading);
+        if (!guard || !m_selection.isLatest(request)) co_return;
+        if (!session) {
+            setLoading(false);
+            co_return;
+        }
+        auto asking = ApiClient::instance().fetchSupervisorClasses(*session, supervisorId);
+        const Json reply = co_await std::move(asking);
+        if (!guard || !m_selection.isLatest(request)) co_return;  // another supervisor was chosen meanwhile
+        for (const Json& row : reply)
+            if (const auto classId = idOf(row, "class_id")) m_assigned.insert(*classId);
+        m_classes.refreshAll();
+        setLoading(false);
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        if (!guard || !m_selection.isLatest(request)) co_return;
+        UiHelpers::showError(noticeView(), QStringLiteral("Erreur attributions: ") + errorText(error));
+        setLoading(false);
+    }
+}
+
+bool AssignSupervisorsScreenState::toggleAssignment(int index, bool on) {
+    if (!m_selected || busy() || !m_classes.validIndex(index)) return false;
+    const auto classId = idOf(m_classes.row(index), "id");
+    if (!classId) return false;
+    setBusy(true);
+    changeAssignment(*m_selected, *classId, on, m_currentSelection);
+    return true;
+}
+
+QCoro::Task<> AssignSupervisorsScreenState::changeAssignment(QString supervisorId, QString classId, bool on,
+                                                             quint64 selection) {
+    auto guard = alive();
+    try {
+        auto reading = SessionService::instance().get();
+        const std::optional<UserSession> session = co_await std::move(reading);
+        if (!guard) co_return;
+        if (session) {
+            if (on) {
+                auto assigning = ApiClient::instance().assignSupervisorClass(*session, supervisorId, classId);
+                co_await std::move(assigning);
+            } else {
+                auto unassigning = ApiClient::instance().unassignSupervisorClass(*session, supervisorId, classId);
+                co_await std::move(unassigning);
+            }
+            if (!guard) co_return;
+            // Accepted: the switch moves, unless another supervisor was chosen meanwhile (their switches
+            // are not this answer's).
+            if (m_selection.isLatest(selection)) {
+                if (on)
+                    m_assigned.insert(classId);
+                else
+                    m_assigned.remove(classId);
+                refreshClass(classId);
+            }
+        }
+    } catch (...) {
+        if (!guard) co_return;
+        UiHelpers::showError(noticeView(), QStringLiteral("Erreur lors de la mise à jour"));
+    }
+    setBusy(false);
+}
+
+void AssignSupervisorsScreenState::refreshClass(const QString& classId) {
+    for (int i = 0; i < m_classes.count(); ++i)
+        if (idOf(m_classes.row(i), "id") == classId) m_classes.refreshRow(i);
+}
+
+}  // namespace tavrin::directeur

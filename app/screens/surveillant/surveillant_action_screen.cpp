@@ -1,0 +1,71 @@
+#include "screens/surveillant/surveillant_action_screen.h"
+
+#include "core/utils/action_guard.h"
+#include "core/utils/ui_helpers.h"
+#include "screens/shared/discipline_sheet_state.h"
+#include "services/api_client.h"
+#include "services/session_service.h"
+
+namespace tavrin::surveillant {
+
+ActionScreenState::ActionScreenState(QObject* parent)
+    : ScreenState(parent),
+      m_classes({RowListModel::field("classId", {"class_id"}), RowListModel::field("name", {"class_name"})}, this) {
+    setLoading(true);
+    connect(this, &ScreenState::loadingChanged, this, &ActionScreenState::contentChanged);
+    connect(&m_classes, &RowListModel::countChanged, this, &ActionScreenState::contentChanged);
+}
+
+void ActionScreenState::onStart() {
+    checkGuards();
+    fetchAssignedClasses();
+}
+
+QString ActionScreenState::sundayBannerText() const { return ActionGuard::buildSundayBanner(); }
+QString ActionScreenState::refusalBannerText() const { return ActionGuard::buildDisciplineUnauthorizedBanner(); }
+
+QCoro::Task<> ActionScreenState::checkGuards() {
+    auto guard = alive();
+    const bool sunday = ActionGuard::isSunday();
+    auto reading = ActionGuard::getCurrentRole();
+    const std::optional<QString> role = co_await std::move(reading);
+    if (!guard) co_return;
+    m_sunday = sunday;
+    m_canPostDiscipline = role && ActionGuard::canPostDiscipline(*role);
+    Q_EMIT guardsChanged();
+}
+
+QCoro::Task<> ActionScreenState::fetchAssignedClasses() {
+    auto guard = alive();
+    setLoading(true);
+    try {
+        auto reading = SessionService::instance().get();
+        const std::optional<UserSession> session = co_await std::move(reading);
+        if (!guard) co_return;
+        if (!session) {
+            setLoading(false);
+            co_return;
+        }
+        auto asking = ApiClient::instance().fetchSupervisorClasses(*session, session->userId);
+        const Json reply = co_await std::move(asking);
+        if (!guard) co_return;
+        m_classes.setRows(std::vector<Json>(reply.begin(), reply.end()));
+        setLoading(false);
+    } catch (...) {
+        if (!guard) co_return;
+        UiHelpers::showError(noticeView(), QStringLiteral("Erreur de chargement des classes"));
+        setLoading(false);
+    }
+}
+
+bool ActionScreenState::openActionSheet(const QString& actionType) {
+    if (!tilesEnabled()) return false;
+    Q_EMIT actionSheetRequested(actionType);
+    return true;
+}
+
+void ActionScreenState::sheetSucceeded() { UiHelpers::showSuccess(noticeView(), DisciplineSheetState::allRecordedText()); }
+
+void ActionScreenState::sheetFailed(const QString& message) { UiHelpers::showError(noticeView(), message); }
+
+}  // namespace tavrin::surveillant

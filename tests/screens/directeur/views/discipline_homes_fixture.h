@@ -1,0 +1,160 @@
+#pragma once
+// The fixture of the discipline homes' view tests: the whole app on the real display against the demo school
+// of the local stand-in backend, signed in through the real sign-in screen, and the finders the tests share.
+#include "consent/consent_gate_host.h"
+#include "core/utils/notice_host.h"
+#include "platform/backend_client.h"
+#include "platform/link_monitor.h"
+#include "platform/preferences_store.h"
+#include "platform/secure_store.h"
+#include "routing/page_stack.h"
+#include "routing/router.h"
+#include "services/auth_notifier.h"
+#include "services/connectivity_service.h"
+#include "services/secure_storage_service.h"
+#include "support/in_memory_preferences_store.h"
+#include "support/in_memory_secure_store.h"
+#include "support/test_support.h"
+#include "support/view_harness.h"
+
+#include "dev_backend.h"
+
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QTest>
+#include <algorithm>
+#include <memory>
+
+namespace tavrin::test {
+
+// A link that stays up.
+class SteadyLink : public LinkMonitor {
+public:
+    QCoro::Task<LinkTypes> currentLinks() override {
+        LinkTypes links{LinkType::Wifi};
+        co_return links;
+    }
+};
+
+// The first visible item of `root`'s visual tree named `objectName`.
+inline QQuickItem* findShown(QQuickItem* root, const QString& objectName) {
+    if (!root || !root->isVisible()) return nullptr;
+    if (root->objectName() == objectName) return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* found = findShown(child, objectName)) return found;
+    return nullptr;
+}
+
+// The first visible item whose "text" is `text` and that can be clicked.
+inline QQuickItem* findClickable(QQuickItem* root, const QString& text) {
+    if (!root || !root->isVisible()) return nullptr;
+    if (root->property("text").toString() == text && root->metaObject()->indexOfSignal("clicked()") >= 0) return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* found = findClickable(child, text)) return found;
+    return nullptr;
+}
+
+// The first visible item whose "text" is `text`.
+inline QQuickItem* findText(QQuickItem* root, const QString& text) {
+    if (!root || !root->isVisible()) return nullptr;
+    if (root->property("text").toString() == text) return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* found = findText(child, text)) return found;
+    return nullptr;
+}
+
+// The labels of a shell frame's navigation items, in order; false when an item's icon changes with its state.
+inline QStringList itemLabels(QQuickItem* frame, bool* sameIcons) {
+    QStringList labels;
+    *sameIcons = true;
+    for (const QVariant& item : frame->property("items").toList()) {
+        const QVariantMap map = item.toMap();
+        labels << map.value(QStringLiteral("label")).toString();
+        if (map.value(QStringLiteral("icon")) != map.value(QStringLiteral("activeIcon"))) *sameIcons = false;
+    }
+    return labels;
+}
+
+// Scrolls the Flickable that holds `item` so that the item is in view.
+inline void scrollIntoView(QQuickItem* item) {
+    for (QQuickItem* p = item ? item->parentItem() : nullptr; p; p = p->parentItem()) {
+        if (!p->inherits("QQuickFlickable")) continue;
+        QQuickItem* content = p->property("contentItem").value<QQuickItem*>();
+        const qreal top = item->mapToItem(content, QPointF(0, 0)).y();
+        const qreal maxY = std::max<qreal>(0, p->property("contentHeight").toReal() - p->height());
+        p->setProperty("contentY", std::clamp<qreal>(top - 16, 0, maxY));
+        return;
+    }
+}
+
+class DisciplineHomesFixture {
+public:
+    dev::DevBackend backend;
+    std::shared_ptr<InMemoryPreferencesStore> prefs = std::make_shared<InMemoryPreferencesStore>();
+    std::shared_ptr<InMemorySecureStore> secure = std::make_shared<InMemorySecureStore>();
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    QQuickWindow* window = nullptr;
+
+    QQuickItem* scene() const { return window->contentItem(); }
+    QQuickItem* shown(const QString& name) const { return findShown(scene(), name); }
+    QQuickItem* clickable(const QString& text) const { return findClickable(scene(), text); }
+
+    // The demo scenario, empty stores, no session: the app opens on the sign-in screen.
+    void startApp() {
+        isolateAppFolders();
+        captureQmlWarnings();
+        backend.loadScenarioFile(qEnvironmentVariable("TAVRIN_TEST_SOURCE_DIR").toStdString() +
+                                 "/devbackend/scenarios/demo.json");
+        backend.start();
+        BackendClient::instance().initialize(QString::fromStdString(backend.baseUrl()), QStringLiteral("demo-key"));
+        setPreferencesForTesting(prefs);
+        SecureStorageService::instance().setStoreForTesting(secure);
+        ConnectivityService::instance().setMonitorForTesting(std::make_shared<SteadyLink>());
+        AuthNotifier::instance().updateSession(std::nullopt);
+        QCoro::waitFor(Router::instance().build());
+        QCOMPARE(Router::instance().location(), QStringLiteral("/auth/login"));
+
+        ConsentGateHostState::instance().resetForTesting();
+        ConsentGateHostState::instance().start(true);
+        engine = std::make_unique<QQmlApplicationEngine>();
+        prepareViewEngine(*engine);
+        engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Tavrin/window/Main.qml")));
+        QCOMPARE(engine->rootObjects().size(), 1);
+        window = qobject_cast<QQuickWindow*>(engine->rootObjects().first());
+        QVERIFY(window);
+        window->resize(1280, 720);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+    }
+
+    // Types the school code, the matricule and the password into the sign-in screen and presses its button.
+    void signIn(const QString& code, const QString& matricule, const QString& password) {
+        QQuickItem* field = nullptr;
+        QTRY_VERIFY((field = findItem(window, QStringLiteral("schoolCodeField"))));
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        const std::pair<const char*, QString> entries[] = {
+            {"schoolCodeField", code}, {"matriculeField", matricule}, {"passwordField", password}};
+        for (const auto& [name, text] : entries) {
+            QQuickItem* item = findItem(window, QString::fromLatin1(name));
+            QVERIFY2(item, name);
+            clickItem(item);
+            for (const QChar c : text) QTest::keyClick(window, c.toLatin1());
+        }
+        clickItem(findItem(window, QStringLiteral("loginButton")));
+    }
+
+    // Clicks `item` once it has come to rest inside the window (a sheet slides in from the bottom).
+    void clickInside(QQuickItem* item) {
+        QVERIFY(item);
+        QTRY_VERIFY(QRect(QPoint(0, 0), window->size()).contains(centreOf(item)));
+        QTest::qWait(350);
+        clickItem(item);
+    }
+
+    void stop() {
+        engine.reset();
+        backend.stop();
+    }
+};
+
+}  // namespace tavrin::test
