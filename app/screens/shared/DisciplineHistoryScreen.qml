@@ -73,6 +73,7 @@ Page {
                         TavChip {
                             required property string modelData
                             objectName: "typeChip_" + modelData
+                            Accessible.name: modelData
                             text: modelData
                             checkable: false
                             checked: screen.selectedType === modelData
