@@ -206,7 +206,7 @@ QCoro::Task<std::optional<Json>> BackendClient::selectSingle(QString table, QStr
                                                              QString value) {
     QUrl url = endpoint(QStringLiteral("/rest/v1/") + QString::fromLatin1(QUrl::toPercentEncoding(table)));
     const QByteArray query = "select=" + QUrl::toPercentEncoding(columns, ",") + "&" + QUrl::toPercentEncoding(column) +
-                             "=eq." + QUrl::toPercentEncoding(value) + "&limit=1";
+                             "=eq." + QUrl::toPercentEncoding(value) + "&limit=2";
     url.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
     auto task = restCall("GET", url, Json(Json::value_t::discarded), kDefaultTimeout);
     const Json rows = co_await std::move(task);

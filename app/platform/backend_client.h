@@ -108,8 +108,9 @@ public:
     QCoro::Task<Json> rpc(QString name, Json params = Json::object(),
                           std::chrono::milliseconds timeout = kDefaultTimeout);
 
-    // GET {url}/rest/v1/{table}?select={columns}&{column}=eq.{value}&limit=1: the matching row, or nothing
-    // when none matches. More than one row, or a reply that is not a list of rows, throws TransportError.
+    // GET {url}/rest/v1/{table}?select={columns}&{column}=eq.{value}&limit=2: the matching row, or nothing
+    // when none matches. Two rows are asked for so that a second match shows: more than one row, or a reply
+    // that is not a list of rows, throws TransportError.
     QCoro::Task<std::optional<Json>> selectSingle(QString table, QString columns, QString column, QString value);
 
     // POST {url}/auth/v1/logout. Throws like rpc.

@@ -31,7 +31,7 @@ const RouteEntry kRoutes[] = {
     {"/professeur/home", "screens/professeur/ProfesseurShell.qml", "Professeur"},
     {"/surveillant/home", "screens/surveillant/SurveillantShell.qml", "Surveillant"},
     {"/directeur/home", "screens/directeur/DirecteurShell.qml", "Directeur de discipline"},
-    {"/secretaire/home", kPlaceholder, "Secrétaire / Préfet"},
+    {"/secretaire/home", "screens/secretaire/SecretaireShell.qml", "Secrétaire / Préfet"},
     {"/caissier/home", "screens/caissier/CaissierShell.qml", "Caissier"},
 };
 

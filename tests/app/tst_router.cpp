@@ -117,12 +117,11 @@ private Q_SLOTS:
         QCOMPARE(moved.count(), 1);
     }
 
-    // The route table: each route's page, compiled into the app; the shells of later screens show the one
-    // placeholder page; an unknown path has no page (the router shows its error page).
+    // The route table: each route's page, compiled into the app; an unknown path has no page (the router shows
+    // its error page).
     void routeTable_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("page");
-        const QString placeholder = QStringLiteral("routing/PlaceholderPage.qml");
         QTest::newRow("/startup") << "/startup" << "screens/shared/StartupScreen.qml";
         QTest::newRow("/auth/login") << "/auth/login" << "screens/auth/LoginScreen.qml";
         QTest::newRow("/account-selection") << "/account-selection" << "screens/shared/AccountSelectionScreen.qml";
@@ -130,9 +129,8 @@ private Q_SLOTS:
         QTest::newRow("/parent/home") << "/parent/home" << "screens/parent/ParentShell.qml";
         QTest::newRow("/surveillant/home") << "/surveillant/home" << "screens/surveillant/SurveillantShell.qml";
         QTest::newRow("/directeur/home") << "/directeur/home" << "screens/directeur/DirecteurShell.qml";
+        QTest::newRow("/secretaire/home") << "/secretaire/home" << "screens/secretaire/SecretaireShell.qml";
         QTest::newRow("/caissier/home") << "/caissier/home" << "screens/caissier/CaissierShell.qml";
-        for (const char* later : {"/secretaire/home"})
-            QTest::newRow(later) << QString::fromLatin1(later) << placeholder;
         QTest::newRow("unknown") << "/professeur/notes" << "";
         QTest::newRow("empty") << "" << "";
         QTest::newRow("case differs") << "/Auth/Login" << "";

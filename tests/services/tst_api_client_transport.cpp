@@ -156,7 +156,7 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(r.method), QStringLiteral("GET"));
         QCOMPARE(QString::fromStdString(r.path), QStringLiteral("/rest/v1/schools"));
         if (id == QLatin1String("s-1")) {
-            QCOMPARE(QString::fromStdString(r.query), QStringLiteral("select=school_type&id=eq.s-1&limit=1"));
+            QCOMPARE(QString::fromStdString(r.query), QStringLiteral("select=school_type&id=eq.s-1&limit=2"));
         }
         QCOMPARE(QString::fromStdString(r.header("apikey")), tavrin::test::kTestAnonKey);
     }
@@ -164,6 +164,12 @@ private Q_SLOTS:
     void selectSingleRefusesSeveralRows() {
         m_backend->reset(DevJson{{"tables", {{"schools", {{"body", DevJson::parse(R"([{"school_type":"a"},{"school_type":"b"}])")}}}}}});
         QVERIFY(failure<TransportError>(BackendClient::instance().selectSingle("schools", "school_type", "id", "s-1")));
+        // Two rows of the table match: the read asks for two, so the second one is seen and refused.
+        m_backend->reset(DevJson{{"tables", {{"schools", DevJson::parse(R"([{"id":"s-1","school_type":"primaire"},
+            {"id":"s-1","school_type":"secondaire"},{"id":"s-2","school_type":"maternelle"}])")}}}});
+        QVERIFY(failure<TransportError>(BackendClient::instance().selectSingle("schools", "school_type", "id", "s-1")));
+        QCOMPARE(run(BackendClient::instance().selectSingle("schools", "school_type", "id", "s-2")).value_or(Json()).dump(),
+                 std::string(R"({"school_type":"maternelle"})"));
     }
 
     void signOut() {

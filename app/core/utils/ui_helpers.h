@@ -11,6 +11,7 @@ namespace NoticeColors {
 inline constexpr QRgb error = 0xFF991B1B;    // dark red
 inline constexpr QRgb success = 0xFF065F46;  // dark green
 inline constexpr QRgb plain = 0xFF323232;    // a screen's own notice without a colour of its own
+inline constexpr QRgb primary = 0xFF1E3A8A;  // the primary dark blue (information, the secretariat's successes)
 }  // namespace NoticeColors
 
 class UiHelpers {
