@@ -131,8 +131,8 @@ private Q_SLOTS:
         QTest::newRow("assignments") << "Attribuer classes aux professeurs" << "screens/secretaire/SecretaireAttributionScreen.qml";
         QTest::newRow("timetable") << "Emploi du temps" << "screens/secretaire/SecretaireClassScheduleScreen.qml";
         QTest::newRow("activities") << "Activités pédagogiques" << "screens/secretaire/SecretaireActivitesScreen.qml";
-        for (const char* later : {"Historique disciplinaire", "Finances"})
-            QTest::newRow(later) << QString::fromUtf8(later) << QString();
+        QTest::newRow("discipline history") << "Historique disciplinaire" << "screens/shared/DisciplineHistoryScreen.qml";
+        QTest::newRow("Finances") << "Finances" << QString();
     }
     void openTile() {
         QFETCH(QString, title);
