@@ -180,10 +180,11 @@ private Q_SLOTS:
         QVERIFY(shown(QStringLiteral("historyCalendar")));
         QVERIFY(shown(QStringLiteral("typeChip_Exclusion")));
         test::screenshot(m_fx.window, QStringLiteral("directeur_history_600"));
-        m_fx.window->resize(1280, 720);
+        // Popped at this width: the home underneath keeps its layout, so no item found below is rebuilt.
         QVERIFY(PageStack::instance().pop());
         QTRY_COMPARE(PageStack::instance().depth(), 0);
-        QTest::qWait(600);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("reportButton")), 10000);
+        QTest::qWait(1000);  // the pop's transition over
         test::scrollIntoView(shown(QStringLiteral("reportButton")));
         m_fx.clickInside(shown(QStringLiteral("reportButton")));
         QTRY_COMPARE(PageStack::instance().depth(), 1);
