@@ -303,7 +303,9 @@ QCoro::Task<> DisciplineHistoryScreenState::deleteRow(Json row) {
     Json allRows = Json::array();
     if (shown) {
         std::erase_if(m_all, [&id](const LogRow& entry) { return idOf(entry.row) == id; });
-        applyFilters();
+        // The shown rows lose the same rows one by one (the list's other cards stay as they are).
+        for (int i = m_shown.count() - 1; i >= 0; --i)
+            if (idOf(m_shown.row(i)) == id) m_shown.removeRowAt(i);
         Q_EMIT changed();
         for (const LogRow& entry : m_all) allRows.push_back(entry.row);
     }
