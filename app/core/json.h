@@ -21,21 +21,32 @@ constexpr int kMaxJsonDepth = 512;
 
 // Reads JSON text that comes from outside. Gives a discarded value (is_discarded()) when the text is not JSON
 // or nests deeper than kMaxJsonDepth. Never throws.
+// Whether no array or object of the text nests deeper than `maxDepth` (brackets inside strings do not count).
+// One pass over the bytes, without building anything.
+inline bool jsonNestingWithin(const char* begin, const char* end, int maxDepth) {
+    int depth = 0;
+    bool inString = false;
+    for (const char* p = begin; p < end; ++p) {
+        const char c = *p;
+        if (inString) {
+            if (c == '\\') ++p;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxDepth) return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+
 inline Json parseUntrustedJson(const char* begin, const char* end) {
-    bool tooDeep = false;
-    Json parsed = Json::parse(
-        begin, end,
-        [&tooDeep](int depth, Json::parse_event_t event, Json&) {
-            if ((event == Json::parse_event_t::array_start || event == Json::parse_event_t::object_start) &&
-                depth >= kMaxJsonDepth) {
-                tooDeep = true;
-                return false;  // skipped without being built
-            }
-            return !tooDeep;
-        },
-        false);
-    if (tooDeep) return Json(Json::value_t::discarded);
-    return parsed;
+    // The depth is checked first, so the parse itself runs without a callback (several times faster on
+    // large copies).
+    if (!jsonNestingWithin(begin, end, kMaxJsonDepth)) return Json(Json::value_t::discarded);
+    return Json::parse(begin, end, nullptr, false);
 }
 inline Json parseUntrustedJson(const std::string& text) { return parseUntrustedJson(text.data(), text.data() + text.size()); }
 

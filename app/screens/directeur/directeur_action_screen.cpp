@@ -53,9 +53,7 @@ void ActionScreenState::sheetSucceeded() { UiHelpers::showSuccess(noticeView(), 
 
 void ActionScreenState::sheetFailed(const QString& message) { UiHelpers::showError(noticeView(), message); }
 
-QString ActionScreenState::historyNotice() {
-    return QStringLiteral("L'historique disciplinaire n'est pas encore disponible.");
-}
+QString ActionScreenState::historyPage() { return QStringLiteral("screens/shared/DisciplineHistoryScreen.qml"); }
 QString ActionScreenState::reportPage() {
     return QStringLiteral("screens/directeur_discipline/DirecteurRapportMensuelScreen.qml");
 }
@@ -63,12 +61,7 @@ QString ActionScreenState::assignmentPage() {
     return QStringLiteral("screens/directeur/DirecteurAssignSupervisorsScreen.qml");
 }
 
-bool ActionScreenState::openDisciplineHistory() {
-    // The shared discipline history is not part of the app yet: a plain notice says so.
-    NoticeHost::instance().show(noticeView(), historyNotice(), QColor::fromRgba(NoticeColors::plain),
-                                UiHelpers::noticeDurationMs);
-    return false;
-}
+bool ActionScreenState::openDisciplineHistory() { return PageStack::instance().push(PageStack::modulePage(historyPage())); }
 
 bool ActionScreenState::openMonthlyReport() { return PageStack::instance().push(PageStack::modulePage(reportPage())); }
 

@@ -45,7 +45,7 @@ public:
 
     QCoro::Task<> fetchClasses();
 
-    static QString historyNotice();
+    static QString historyPage();
     static QString reportPage();
     static QString assignmentPage();
 

@@ -27,7 +27,7 @@ const TileEntry kTiles[] = {
     {Tile::Attribution, "Attribuer classes aux professeurs", "assignment_ind", "screens/secretaire/SecretaireAttributionScreen.qml"},
     {Tile::Timetable, "Emploi du temps", "calendar_today", "screens/secretaire/SecretaireClassScheduleScreen.qml"},
     {Tile::Bulletins, "Mettre les bulletins en ligne", "upload_file", "screens/secretaire/SecretaireBulletinsScreen.qml"},
-    {Tile::DisciplineHistory, "Historique disciplinaire", "history_edu", ""},
+    {Tile::DisciplineHistory, "Historique disciplinaire", "history_edu", "screens/shared/DisciplineHistoryScreen.qml"},
     {Tile::Activities, "Activités pédagogiques", "school", "screens/secretaire/SecretaireActivitesScreen.qml"},
     {Tile::Holidays, "Jours fériés et vacances", "event_busy",
      "screens/secretaire/SecretaireJoursFeriesVacancesScreen.qml"},

@@ -15,6 +15,13 @@ Page {
         view: page
     }
 
+    // The composer: the model opens one per tap of the add button (and owns its model); the view shows it.
+    Component { id: composeSheet; ComposeBottomSheet {} }
+    Connections {
+        target: screen
+        function onComposeOpened(sheet) { composeSheet.createObject(page, { form: sheet }) }
+    }
+
     header: TavAppBar {
         title: "Messages Envoyés"
         implyBackButton: true

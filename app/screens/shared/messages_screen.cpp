@@ -14,6 +14,8 @@
 #include "services/session_service.h"
 
 #include <QColor>
+#include <QPointer>
+#include <QTextBoundaryFinder>
 #include <algorithm>
 
 namespace tavrin {
@@ -257,13 +259,339 @@ QCoro::Task<> MessagesScreenState::deleteRow(Json row) {
 }
 
 void MessagesScreenState::openComposeSheet() {
-    NoticeHost::instance().show(noticeView(), QStringLiteral("Nouveau Message"), QColor::fromRgba(NoticeColors::plain),
-                                UiHelpers::noticeDurationMs);
+    auto* sheet = new ComposeBottomSheetState(this);
+    QPointer<ComposeBottomSheetState> sender(sheet);
+    connect(sheet, &ComposeBottomSheetState::sent, this, [this, sender] { composerSent(sender.data()); });
+    sheet->start();
+    Q_EMIT composeOpened(sheet);
+}
+
+void MessagesScreenState::composerSent(ComposeBottomSheetState* sheet) {
+    // Only the sheet that sent, and only while it is open: closing "the top page" would close the page
+    // under it when the user dismissed the sheet during the send.
+    if (sheet && sheet->isOpen()) sheet->close();
+    if (isShown()) messageSent();
 }
 
 void MessagesScreenState::messageSent() {
     fetchNotifications();  // the loading flag stays as it is: the old rows stay on screen
     NoticeHost::instance().show(noticeView(), QStringLiteral("Message envoyé"), QColor::fromRgba(kSentColour), 4000);
+}
+
+}  // namespace tavrin
+
+// ---------------------------------------------------------------------------------------------------------
+// The message composer
+
+namespace tavrin {
+
+namespace {
+
+std::optional<QString> textOf(const Json& row, const char* key) {
+    if (!row.is_object()) return std::nullopt;
+    const auto it = row.find(key);
+    if (it == row.end() || it->is_null()) return std::nullopt;
+    return rows::asText(*it);
+}
+
+// The grapheme boundaries of a text, from 0 to its length.
+std::vector<int> characterBounds(const QString& text) {
+    std::vector<int> bounds{0};
+    if (text.isEmpty()) return bounds;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    while (finder.toNextBoundary() > 0) bounds.push_back(int(finder.position()));
+    if (bounds.back() != text.size()) bounds.push_back(int(text.size()));
+    return bounds;
+}
+
+}  // namespace
+
+ComposeBottomSheetState::ComposeBottomSheetState(QObject* parent)
+    : ScreenState(parent),
+      m_classes({RowListModel::field("classId", {"id"}),
+                 RowListModel::computed("label",
+                                        [](const Json& row) {
+                                            return QVariant(textOf(row, "nom").value_or(rows::text(row, {"id"})));
+                                        }),
+                 RowListModel::field("name", {"nom"}),
+                 RowListModel::computed("ticked",
+                                        [this](const Json& row) {
+                                            return QVariant(m_chosenClasses.contains(rows::text(row, {"id"})));
+                                        })},
+                this),
+      m_students({RowListModel::field("name", {"name"}), RowListModel::field("parentId", {"parent_id"})}, this) {
+    connect(this, &ScreenState::loadingChanged, this, &ComposeBottomSheetState::changed);
+    // A view that goes away (the sheet destroyed after it closed) may be the last thing the model waits for.
+    connect(this, &ScreenState::viewChanged, this, [this] {
+        if (QObject* shown = view())
+            connect(shown, &QObject::destroyed, this, [this] { releaseWhenDone(); }, Qt::QueuedConnection);
+    });
+}
+
+ComposeBottomSheetState::~ComposeBottomSheetState() = default;
+
+QString ComposeBottomSheetState::heading() const {
+    switch (m_step) {
+    case 1: return QStringLiteral("Nouveau Message");
+    case 2: return QStringLiteral("Destinataires");
+    case 3: return QStringLiteral("Choisir les classes");
+    case 4: return QStringLiteral("Choisir la classe du parent");
+    default: return QStringLiteral("Choisir le parent");
+    }
+}
+
+QString ComposeBottomSheetState::titleCounter() const {
+    return QString::number(characterCount(m_title)) + QLatin1Char('/') + QString::number(titleLimit);
+}
+
+QString ComposeBottomSheetState::bodyCounter() const {
+    return QString::number(characterCount(m_body)) + QLatin1Char('/') + QString::number(bodyLimit);
+}
+
+int ComposeBottomSheetState::characterCount(const QString& text) { return int(characterBounds(text).size()) - 1; }
+
+ComposeBottomSheetState::Edit ComposeBottomSheetState::limitEdit(const QString& current, const QString& typed,
+                                                                 int limit) {
+    if (characterCount(typed) <= limit) return {typed, -1};
+    // The part that changed: what lies between the common start and the common end of the two texts.
+    const int shorter = int(std::min(current.size(), typed.size()));
+    int head = 0;
+    while (head < shorter && current[head] == typed[head]) ++head;
+    int tail = 0;
+    while (tail < shorter - head && current[current.size() - 1 - tail] == typed[typed.size() - 1 - tail]) ++tail;
+    // Never cut a character in two.
+    const std::vector<int> typedBounds = characterBounds(typed);
+    while (head > 0 && !std::binary_search(typedBounds.begin(), typedBounds.end(), head)) --head;
+    while (tail > 0 && !std::binary_search(typedBounds.begin(), typedBounds.end(), int(typed.size()) - tail)) --tail;
+
+    const QString before = typed.left(head);
+    const QString after = typed.right(tail);
+    const QString inserted = typed.mid(head, typed.size() - head - tail);
+    const int room = std::max(0, limit - characterCount(before + after));
+    const std::vector<int> insertedBounds = characterBounds(inserted);
+    const int keep = insertedBounds[std::size_t(std::min<int>(room, int(insertedBounds.size()) - 1))];
+    QString kept = inserted.left(keep);
+    return {before + kept + after, head + int(kept.size())};
+}
+
+int ComposeBottomSheetState::editTitle(const QString& typed) {
+    const Edit edit = limitEdit(m_title, typed, titleLimit);
+    if (edit.text != m_title) {
+        m_title = edit.text;
+        Q_EMIT changed();
+    }
+    return edit.cursor;
+}
+
+int ComposeBottomSheetState::editBody(const QString& typed) {
+    const Edit edit = limitEdit(m_body, typed, bodyLimit);
+    if (edit.text != m_body) {
+        m_body = edit.text;
+        Q_EMIT changed();
+    }
+    return edit.cursor;
+}
+
+void ComposeBottomSheetState::setStep(int step) {
+    m_step = step;
+    Q_EMIT changed();
+}
+
+void ComposeBottomSheetState::next() {
+    if (m_step != 1) return;
+    // Raw lengths: a text of blanks counts.
+    if (m_title.isEmpty() || m_body.isEmpty()) return;
+    setStep(2);
+}
+
+void ComposeBottomSheetState::back() {
+    if (!canGoBack()) return;  // a load or the send is running: its step must stay the one it moves from
+    if (m_step == 3 || m_step == 4) {
+        m_chosenClasses.clear();
+        m_classes.refreshAll();
+        setStep(2);
+    } else if (m_step == 5) {
+        m_students.clear();
+        setStep(4);
+    } else if (m_step == 2) {
+        setStep(1);
+    }
+}
+
+void ComposeBottomSheetState::chooseWholeSchool() {
+    if (m_step != 2 || loading()) return;
+    m_targetType = QStringLiteral("all");
+    send();
+}
+
+void ComposeBottomSheetState::chooseClasses() {
+    if (m_step != 2 || loading()) return;
+    m_targetType = QStringLiteral("classes");
+    fetchClasses(3);
+}
+
+void ComposeBottomSheetState::chooseParent() {
+    if (m_step != 2 || loading()) return;
+    m_targetType = QStringLiteral("single_parent");
+    fetchClasses(4);
+}
+
+void ComposeBottomSheetState::toggleClass(int index) {
+    if (m_step != 3 || loading() || !m_classes.validIndex(index)) return;
+    const QString id = rows::text(m_classes.row(index), {"id"});
+    if (m_chosenClasses.contains(id)) m_chosenClasses.removeAll(id);
+    else m_chosenClasses.append(id);
+    m_classes.refreshRow(index);
+    Q_EMIT changed();
+}
+
+void ComposeBottomSheetState::openClass(int index) {
+    if (m_step != 4 || loading() || !m_classes.validIndex(index)) return;
+    fetchStudents(rows::text(m_classes.row(index), {"id"}));
+}
+
+void ComposeBottomSheetState::chooseStudent(int index) {
+    if (m_step != 5 || loading() || !m_students.validIndex(index)) return;
+    m_targetParentId = textOf(m_students.row(index), "parent_id");
+    send();
+}
+
+void ComposeBottomSheetState::send() {
+    if (loading()) return;
+    sendMessage();
+}
+
+void ComposeBottomSheetState::dismiss() {
+    if (m_open) {
+        m_open = false;
+        Q_EMIT changed();
+    }
+    releaseWhenDone();
+}
+
+void ComposeBottomSheetState::close() {
+    if (!m_open) return;
+    m_open = false;
+    Q_EMIT changed();
+    Q_EMIT closeRequested();
+    releaseWhenDone();
+}
+
+void ComposeBottomSheetState::begin() { ++m_underWay; }
+
+void ComposeBottomSheetState::end() {
+    if (m_underWay > 0) --m_underWay;
+    releaseWhenDone();
+}
+
+void ComposeBottomSheetState::releaseWhenDone() {
+    if (m_open || m_underWay > 0 || m_releasing) return;
+    if (hasView() && view()) return;  // the view still shows it (closing): it goes when the view goes
+    m_releasing = true;
+    deleteLater();
+}
+
+QCoro::Task<> ComposeBottomSheetState::fetchClasses(int nextStep) {
+    QPointer<ComposeBottomSheetState> self(this);
+    auto guard = alive();
+    begin();
+    setLoading(true);
+    try {
+        auto reading = SessionService::instance().get();
+        const std::optional<UserSession> session = co_await std::move(reading);
+        if (self && session) {
+            auto fetching = ApiClient::instance().fetchClasses(*session);
+            const Json rows = co_await std::move(fetching);
+            if (self && rows.is_array()) {
+                std::vector<Json> kept;
+                for (const Json& row : rows)
+                    if (textOf(row, "id")) kept.push_back(row);  // a class without an id cannot be chosen
+                m_classes.setRows(std::move(kept));
+            }
+        }
+    } catch (...) {
+        // Silent: the classes keep what they held.
+    }
+    if (!self) co_return;
+    setLoading(false);
+    if (guard && m_open) setStep(nextStep);  // whatever the outcome
+    end();
+}
+
+QCoro::Task<> ComposeBottomSheetState::fetchStudents(QString classId) {
+    QPointer<ComposeBottomSheetState> self(this);
+    auto guard = alive();
+    begin();
+    setLoading(true);
+    try {
+        auto reading = SessionService::instance().get();
+        const std::optional<UserSession> session = co_await std::move(reading);
+        if (self && session) {
+            auto fetching = ApiClient::instance().fetchStudentsByClass(*session, classId);
+            const Json rows = co_await std::move(fetching);
+            if (self && rows.is_array()) {
+                std::vector<Json> withParent;
+                for (const Json& row : rows)
+                    if (textOf(row, "parent_id")) withParent.push_back(row);
+                m_students.setRows(std::move(withParent));
+            }
+        }
+    } catch (...) {
+        // Silent (the 10 s limit included): the step opens on what the students hold.
+    }
+    if (!self) co_return;
+    setLoading(false);
+    if (guard && m_open) setStep(5);
+    end();
+}
+
+QCoro::Task<> ComposeBottomSheetState::sendMessage() {
+    if (m_title.isEmpty() || m_body.isEmpty() || !m_targetType) co_return;
+    QPointer<ComposeBottomSheetState> self(this);
+    auto guard = alive();
+    begin();
+    setLoading(true);
+
+    // Built now: what the user sees when the send starts is what is sent.
+    Json message = Json::object();
+    message["title"] = toStd(m_title);  // as typed, not trimmed
+    message["body"] = toStd(m_body);
+    message["target_type"] = toStd(*m_targetType);
+    if (*m_targetType == QLatin1String("classes")) {
+        Json ids = Json::array();
+        for (const QString& id : m_chosenClasses) ids.push_back(toStd(id));
+        message["target_classes"] = std::move(ids);
+    } else {
+        message["target_classes"] = nullptr;
+    }
+    message["target_parent_id"] = *m_targetType == QLatin1String("single_parent") && m_targetParentId
+                                      ? Json(toStd(*m_targetParentId))
+                                      : Json(nullptr);
+    message["notification_type"] = "general";
+
+    bool accepted = false;
+    bool noSession = false;
+    try {
+        auto reading = SessionService::instance().get();
+        const std::optional<UserSession> session = co_await std::move(reading);
+        if (!session) {
+            noSession = true;
+        } else {
+            auto sending = ApiClient::instance().insertNotification(*session, std::move(message));
+            co_await std::move(sending);
+            accepted = true;
+        }
+    } catch (...) {
+    }
+    if (!self) co_return;
+    if (accepted) {
+        Q_EMIT sent();  // the loading stays: the sheet is on its way out
+        if (self) end();
+        co_return;
+    }
+    setLoading(false);
+    if (!noSession && guard && m_open) UiHelpers::showError(noticeView(), QStringLiteral("Erreur lors de l'envoi"));
+    end();
 }
 
 }  // namespace tavrin

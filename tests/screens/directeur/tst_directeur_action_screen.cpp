@@ -152,7 +152,7 @@ private Q_SLOTS:
         QCOMPARE(NoticeHost::instance().background(), QColor(0xFF991B1B));
     }
 
-    // The report and the assignment are pushed over the shell; the history, not part of the app yet, says so.
+    // The report, the assignment and the discipline history are pushed over the shell.
     void buttonsPushTheirScreens() {
         auto screen = openLoaded();
         PageStack::instance().setHostShown(true);
@@ -164,9 +164,9 @@ private Q_SLOTS:
                  QUrl(QStringLiteral("qrc:/qt/qml/Tavrin/screens/directeur_discipline/DirecteurRapportMensuelScreen.qml")));
         QCOMPARE(pushed.at(1).at(0).toUrl(),
                  QUrl(QStringLiteral("qrc:/qt/qml/Tavrin/screens/directeur/DirecteurAssignSupervisorsScreen.qml")));
-        QVERIFY(!screen->openDisciplineHistory());
-        QCOMPARE(pushed.size(), 2);
-        QCOMPARE(notice(), ActionScreenState::historyNotice());
+        QVERIFY(screen->openDisciplineHistory());
+        QCOMPARE(pushed.size(), 3);
+        QCOMPARE(pushed.at(2).at(0).toUrl(), QUrl(QStringLiteral("qrc:/qt/qml/Tavrin/screens/shared/DisciplineHistoryScreen.qml")));
         PageStack::instance().setHostShown(false);
     }
 

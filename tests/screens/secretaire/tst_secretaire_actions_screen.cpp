@@ -132,7 +132,7 @@ private Q_SLOTS:
         QTest::newRow("timetable") << "Emploi du temps" << "screens/secretaire/SecretaireClassScheduleScreen.qml";
         QTest::newRow("activities") << "Activités pédagogiques" << "screens/secretaire/SecretaireActivitesScreen.qml";
         QTest::newRow("finances") << "Finances" << "screens/caissier/suivi/CaissierSuiviScreen.qml";
-        QTest::newRow("Historique disciplinaire") << "Historique disciplinaire" << QString();
+        QTest::newRow("discipline history") << "Historique disciplinaire" << "screens/shared/DisciplineHistoryScreen.qml";
     }
     void openTile() {
         QFETCH(QString, title);

@@ -313,10 +313,24 @@ private Q_SLOTS:
         QCOMPARE(drainNotices(), QStringList{QStringLiteral("Message envoyé|") + test::successColour()});
     }
 
+    // The add button opens a new composer each time, on its first step with empty texts, and no notice.
     void composeButton() {
         auto screen = openLoaded();
-        screen->openComposeSheet();
-        QCOMPARE(drainNotices(), QStringList{QStringLiteral("Nouveau Message|") + test::plainColour()});
+        QSignalSpy opened(screen.get(), &MessagesScreenState::composeOpened);
+        for (int i = 0; i < 2; ++i) {
+            screen->openComposeSheet();
+            QCOMPARE(opened.count(), i + 1);
+            auto* sheet = opened.at(i).at(0).value<ComposeBottomSheetState*>();
+            QVERIFY(sheet);
+            QCOMPARE(sheet->step(), 1);
+            QCOMPARE(sheet->title(), QString());
+            QCOMPARE(sheet->body(), QString());
+            QVERIFY(sheet->isOpen());
+            sheet->editTitle(QStringLiteral("Brouillon"));
+            sheet->dismiss();
+        }
+        QVERIFY(opened.at(0).at(0).value<ComposeBottomSheetState*>() != opened.at(1).at(0).value<ComposeBottomSheetState*>());
+        QCOMPARE(drainNotices(), QStringList());
     }
 
     // Closed while its list is fetched: nothing shows, and the copy is still saved.

@@ -5,6 +5,8 @@
 
 #include <QPointer>
 
+#include "screens/shared/discipline_history_screen.h"
+
 using namespace tavrin;
 
 class TestDirecteurHomeView : public QObject {
@@ -155,16 +157,34 @@ private Q_SLOTS:
         TAVRIN_NO_QML_WARNINGS();
     }
 
-    // The history button: a plain notice until the history screen is part of the app; the report button
-    // pushes the report page.
+    // The history button pushes the shared discipline history over the home (the demo's actions on the
+    // stand-in's day, at 1280 and 600 wide); the report button pushes the report page.
     void historyAndReportButtons() {
         NoticeHost::instance().clear();
         QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("historyButton")), 10000);
         test::scrollIntoView(shown(QStringLiteral("historyButton")));
         m_fx.clickInside(shown(QStringLiteral("historyButton")));
-        QTRY_VERIFY(NoticeHost::instance().showing());
-        QCOMPARE(PageStack::instance().depth(), 0);
-        NoticeHost::instance().clear();
+        QTRY_COMPARE(PageStack::instance().depth(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("disciplineHistoryScreen")), 10000);
+        auto* history = shown(QStringLiteral("disciplineHistoryScreen"))->findChild<DisciplineHistoryScreenState*>();
+        QVERIFY(history);
+        QTRY_VERIFY_WITH_TIMEOUT(!history->loading(), 30000);
+        const QDate standInToday = QDate::currentDate();  // the demo's days are the stand-in's
+        history->selectDay(standInToday, standInToday);
+        QTRY_COMPARE(history->logs()->count(), 4);
+        QTRY_VERIFY(history->logs()->value(0, "deletable").toBool());  // the director may delete
+        QTest::qWait(600);
+        test::screenshot(m_fx.window, QStringLiteral("directeur_history_1280"));
+        m_fx.window->resize(600, 900);
+        QTest::qWait(600);
+        QVERIFY(shown(QStringLiteral("historyCalendar")));
+        QVERIFY(shown(QStringLiteral("typeChip_Exclusion")));
+        test::screenshot(m_fx.window, QStringLiteral("directeur_history_600"));
+        // Popped at this width: the home underneath keeps its layout, so no item found below is rebuilt.
+        QVERIFY(PageStack::instance().pop());
+        QTRY_COMPARE(PageStack::instance().depth(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("reportButton")), 10000);
+        QTest::qWait(1000);  // the pop's transition over
         test::scrollIntoView(shown(QStringLiteral("reportButton")));
         m_fx.clickInside(shown(QStringLiteral("reportButton")));
         QTRY_COMPARE(PageStack::instance().depth(), 1);

@@ -2,6 +2,7 @@
 // of the "primaire" and the "secondaire" demo school at two widths, the holiday screen (groups, the sheet,
 // "Date invalide"), both convocation steps and "Déjà convoqué", each pushed from its tile. Screenshots are
 // saved for a person to look at.
+#include "screens/shared/discipline_history_screen.h"
 #include "consent/consent_gate_host.h"
 #include "core/days.h"
 #include "core/utils/notice_host.h"
@@ -212,6 +213,36 @@ private Q_SLOTS:
         click(QStringLiteral("Compris"));
         QTRY_VERIFY(!popupOpen("dateInvalidDialog"));
         PageStack::instance().pop();
+        TAVRIN_NO_QML_WARNINGS();
+    }
+
+    // The shared discipline history from its tile, at 1280 and 600 wide: the demo's actions of the stand-in's
+    // day, the type chips, and the secretary's delete controls.
+    void disciplineHistory_data() {
+        QTest::addColumn<int>("width");
+        QTest::newRow("1280") << 1280;
+        QTest::newRow("600") << 600;
+    }
+    void disciplineHistory() {
+        QFETCH(int, width);
+        openAs(kPrimarySecretary);
+        m_window->resize(width, 800);
+        click(QStringLiteral("Historique disciplinaire"));
+        QTRY_VERIFY(findShown(content(), QStringLiteral("disciplineHistoryScreen")));
+        auto* history = stateOf<DisciplineHistoryScreenState>("disciplineHistoryScreen");
+        QVERIFY(history);
+        QTRY_VERIFY_WITH_TIMEOUT(!history->loading(), 30000);
+        const QDate standInToday = QDate::currentDate();  // the demo's days are the stand-in's
+        history->selectDay(standInToday, standInToday);
+        QTRY_COMPARE(history->logs()->count(), 4);
+        QTRY_VERIFY(history->logs()->value(0, "deletable").toBool());
+        click(QStringLiteral("Renvoi"));
+        QTRY_COMPARE(history->logs()->count(), 1);
+        QCOMPARE(history->selectedType(), QStringLiteral("Renvoi"));
+        QTest::qWait(300);
+        test::screenshot(m_window, QStringLiteral("secretaire-historique-%1").arg(width));
+        PageStack::instance().pop();
+        QTRY_COMPARE(PageStack::instance().depth(), 0);
         TAVRIN_NO_QML_WARNINGS();
     }
 

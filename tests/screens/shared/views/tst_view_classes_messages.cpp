@@ -299,8 +299,13 @@ private Q_SLOTS:
             QTest::qWait(600);
             test::screenshot(m_window, QStringLiteral("messages_") + QString::number(width));
 
+            // The add button opens the composer on its first step; Escape closes it again.
             test::clickItem(findShown(root(), QStringLiteral("newMessageButton")));
-            QTRY_COMPARE(NoticeHost::instance().message(), QStringLiteral("Nouveau Message"));
+            QTRY_COMPARE(texts(QStringLiteral("composeHeading")), QStringList{QStringLiteral("Nouveau Message")});
+            QTest::qWait(400);
+            QTest::keyClick(m_window, Qt::Key_Escape);
+            QTRY_VERIFY(!findShown(root(), QStringLiteral("composeHeading")));
+            QTest::qWait(400);
             NoticeHost::instance().clear();
 
             m_link->up = false;

@@ -1,0 +1,126 @@
+// Opening the discipline history from its offline copy: the stored copy read back from the preferences
+// store (CacheService.loadFromCache), decoded, each row's Kinshasa day and type worked out once, then one day
+// and one type filtered, for 100, 1,000 and 10,000 rows shaped as the backend sends them; against the floor
+// of one bare JSON parse of the same bytes. Prints ours, the floor and the ratio per size, and how the time
+// per row grows from 1,000 to 10,000 rows.
+#include "core/json.h"
+#include "platform/preferences_store.h"
+#include "screens/shared/discipline_history_screen.h"
+#include "services/cache_service.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <qcoro/qcorotask.h>
+
+#include <cstdio>
+#include <map>
+#include <stdexcept>
+#include <string>
+
+using namespace tavrin;
+
+namespace {
+
+const int kSizes[] = {100, 1000, 10000};
+const QString kKey = QStringLiteral("s1_u9_discipline_logs");
+const QDate kDay(2025, 3, 12);
+
+// Rows of "query_discipline_logs" over 28 days, four types, a fifth of them recorded by the system.
+Json disciplineRows(int count) {
+    static const char* types[] = {"Retard", "Convocation", "Renvoi", "Exclusion"};
+    static const char* classes[] = {"1ère A", "2ème B", "3ème A", "4ème C"};
+    Json rows = Json::array();
+    for (int i = 0; i < count; ++i) {
+        char id[40];
+        std::snprintf(id, sizeof id, "d%07d-0000-4000-8000-%012d", i, i);
+        char student[40];
+        std::snprintf(student, sizeof student, "f%07d-0000-4000-8000-000000000001", i % 400);
+        char createdAt[40];
+        std::snprintf(createdAt, sizeof createdAt, "2025-03-%02dT%02d:%02d:00.123456+00:00", 1 + i % 28, 6 + i % 12,
+                      i % 60);
+        rows.push_back(Json{{"id", id},
+                            {"type_action", types[i % 4]},
+                            {"student_name", "Élève Numéro " + std::to_string(i % 400) + " Kalala"},
+                            {"class_name", classes[i % 4]},
+                            {"author_name", i % 5 == 0 ? Json(nullptr) : Json("Jean Kabila")},
+                            {"motif", i % 3 == 0 ? Json(nullptr) : Json("Arrivé en retard après la récréation")},
+                            {"created_at", createdAt},
+                            {"student_id", student},
+                            {"class_id", "c1000000-0000-4000-8000-00000000000" + std::to_string(i % 4)}});
+    }
+    return rows;
+}
+
+void store(int count) {
+    CacheService cache;
+    QCoro::waitFor(cache.saveToCache(kKey, disciplineRows(count)));
+}
+
+void oursOpen(benchmark::State& state) {
+    store(int(state.range(0)));
+    CacheService cache;
+    for (auto _ : state) {
+        std::optional<Json> copy = QCoro::waitFor(cache.loadFromCache(kKey));
+        if (!copy || !copy->is_array()) throw std::runtime_error("offline copy lost");
+        const auto rows = DisciplineHistoryScreenState::indexRows(std::move(*copy));
+        const auto shown = DisciplineHistoryScreenState::filterRows(rows, kDay, QStringLiteral("Retard"));
+        if (rows.size() != std::size_t(state.range(0))) throw std::runtime_error("rows lost");
+        benchmark::DoNotOptimize(shown.size());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void floorParse(benchmark::State& state) {
+    const std::string bytes = disciplineRows(int(state.range(0))).dump();
+    for (auto _ : state) {
+        const Json back = Json::parse(bytes);
+        if (back.size() != std::size_t(state.range(0))) throw std::runtime_error("floor lost rows");
+        benchmark::DoNotOptimize(back.size());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// Prints as usual and keeps each run's real time per iteration, by name.
+class KeepingReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration) times[run.benchmark_name()] = run.GetAdjustedRealTime();
+    }
+    std::map<std::string, double> times;  // milliseconds
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QTemporaryDir folder(QCoreApplication::applicationDirPath() + QStringLiteral("/history-bench-XXXXXX"));
+    setPreferencesForTesting(std::make_shared<SqlitePreferencesStore>(folder.path() + QStringLiteral("/preferences.sqlite")));
+
+    for (int n : kSizes) {
+        benchmark::RegisterBenchmark("DisciplineHistory.openFromCopy", oursOpen)->Arg(n)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("Floor.jsonParse", floorParse)->Arg(n)->Unit(benchmark::kMillisecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    KeepingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (int n : kSizes) {
+        const double ours = reporter.times["DisciplineHistory.openFromCopy/" + std::to_string(n)];
+        const double floor = reporter.times["Floor.jsonParse/" + std::to_string(n)];
+        std::printf("figure: discipline history from its copy %5d rows   ours %9.3f ms   floor %9.3f ms   ratio %.3f"
+                    "   (goal <= 1.50)%s   per row %.2f us\n",
+                    n, ours, floor, floor > 0 ? ours / floor : 0.0, floor > 0 && ours / floor <= 1.5 ? "" : "  NOT MET",
+                    ours / n * 1000);
+    }
+    const double per1k = reporter.times["DisciplineHistory.openFromCopy/1000"] / 1000;
+    const double per10k = reporter.times["DisciplineHistory.openFromCopy/10000"] / 10000;
+    if (per1k > 0)
+        std::printf("figure: discipline history per row, 10,000 rows against 1,000 rows: x%.2f (linear: about 1)\n",
+                    per10k / per1k);
+    benchmark::Shutdown();
+    setPreferencesForTesting(nullptr);
+    return 0;
+}
