@@ -2,7 +2,9 @@
 // then per file its storage path, its signed address, the PUT streamed from disk and the registration) to the
 // local stand-in, against the floor of the same 40 PUTs (same addresses' form, same headers, the same files
 // streamed) from a bare QNetworkAccessManager. Figures: the time of each, their ratio (goal <= 1.5), and each
-// one's peak resident growth against the 40 MB sent (goal <= two files' worth: the files are streamed).
+// one's peak resident growth against the 40 MB sent (goal <= two files' worth: the files are streamed). A third
+// time figure gives the bare manager the upload's own six POSTs per file as well (storage path, signed address
+// and registration, each after a context step): it tells the cost of those calls from the cost of this client.
 //
 // The stand-in runs in a child process, so that the files it keeps are not counted in this process's memory.
 // The peak is the kernel's high-water mark (VmHWM), reset before each run through /proc/self/clear_refs.
@@ -165,11 +167,38 @@ Run ours(const std::vector<PickedFile>& files, int round) {
     return {ms, double(peak - before) / 1024.0};
 }
 
-Run floorPuts(QNetworkAccessManager& network, const QString& base, const std::vector<PickedFile>& files, int round) {
+// One bare POST of a procedure, as the gateway sends it.
+void barePost(QNetworkAccessManager& network, const QString& base, const QString& procedure, const QByteArray& body) {
+    QNetworkRequest request(QUrl(base + u"/rest/v1/rpc/"_s + procedure));
+    request.setRawHeader("apikey", "bench-anon-key");
+    request.setRawHeader("Authorization", "Bearer bench-anon-key");
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    QNetworkReply* reply = network.post(request, body);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    if (!reply->isFinished()) loop.exec();
+    reply->readAll();
+    delete reply;
+}
+
+// The 40 PUTs; with `withCalls`, each file also makes the upload's six POSTs around its PUT (storage path and
+// signed address before it, the registration after it, each after a context step), so that this figure shows
+// what the bare manager needs for the same exchanges.
+Run floorPuts(QNetworkAccessManager& network, const QString& base, const std::vector<PickedFile>& files, int round,
+              bool withCalls = false) {
+    const QByteArray context = R"({"p_user_id":"u-1","p_role":"Professeur","p_school_id":"s-1"})";
     const long before = resetPeak();
     QElapsedTimer timer;
     timer.start();
     for (const PickedFile& file : files) {
+        if (withCalls) {
+            barePost(network, base, u"set_app_context"_s, context);
+            barePost(network, base, u"get_bulletin_upload_url_professeur"_s,
+                     R"({"p_filename":")" + file.name.toUtf8() + R"(","p_class_id":"c","p_role":"Professeur","p_school_id":"s-1","p_user_id":"u-1"})");
+            barePost(network, base, u"set_app_context"_s, context);
+            barePost(network, base, u"get_bulletin_signed_upload_url_professeur"_s, R"({"p_storage_path":"bench/c/x.pdf"})");
+        }
         QFile body(file.path);
         if (!body.open(QIODevice::ReadOnly)) std::exit(1);
         QNetworkRequest request(QUrl(base + u"/storage/v1/object/upload/sign/floor/c-%1/"_s.arg(round) + file.name + u"?token=b"_s));
@@ -188,6 +217,10 @@ Run floorPuts(QNetworkAccessManager& network, const QString& base, const std::ve
         if (status != 200) {
             std::fprintf(stderr, "bench: a floor PUT answered %d\n", status);
             std::exit(1);
+        }
+        if (withCalls) {
+            barePost(network, base, u"set_app_context"_s, context);
+            barePost(network, base, u"import_report_card"_s, R"({"p_class_id":"c","p_file_name":")" + file.name.toUtf8() + R"("})");
         }
     }
     const double ms = double(timer.nsecsElapsed()) / 1e6;
@@ -231,28 +264,38 @@ int main(int argc, char** argv) {
 
     ours(files, 0);
     floorPuts(bare, base, files, 0);
-    std::vector<double> oursMs, floorMs, oursPeak, floorPeak;
+    floorPuts(bare, base, files, 0, true);
+    std::vector<double> oursMs, floorMs, callsMs, oursPeak, floorPeak;
     for (int r = 1; r <= runs; ++r) {
         const Run o = ours(files, r);
         const Run f = floorPuts(bare, base, files, r);
+        const Run c = floorPuts(bare, base, files, r, true);
         oursMs.push_back(o.ms);
         floorMs.push_back(f.ms);
+        callsMs.push_back(c.ms);
         oursPeak.push_back(o.peakGrowthMb);
         floorPeak.push_back(f.peakGrowthMb);
-        std::printf("run %2d: ours %8.1f ms (peak +%.2f MB)   floor %8.1f ms (peak +%.2f MB)\n", r, o.ms, o.peakGrowthMb,
-                    f.ms, f.peakGrowthMb);
+        std::printf("run %2d: ours %8.1f ms (peak +%.2f MB)   floor %8.1f ms (peak +%.2f MB)   floor with the calls %8.1f ms\n",
+                    r, o.ms, o.peakGrowthMb, f.ms, f.peakGrowthMb, c.ms);
     }
 
+    std::printf("medians of %d runs, after one warm-up of each\n", runs);
     const double sentMb = double(kFiles) * double(kFileBytes) / (1024.0 * 1024.0);
     const double fileMb = double(kFileBytes) / (1024.0 * 1024.0);
     const double o = median(oursMs), f = median(floorMs);
     const double ratio = f > 0 ? o / f : 0.0;
-    std::printf("figure: upload 40 x 1 MB, median of %d       ours %9.1f ms   floor %9.1f ms   ratio %.3f   (goal <= %.2f)%s\n",
-                runs, o, f, ratio, kTimeGoal, f > 0 && ratio <= kTimeGoal ? "" : "  NOT MET");
+    std::printf("figure: %-40s ours %9.1f ms   floor %9.1f ms   ratio %.3f   (goal <= %.2f)%s\n",
+                "upload 40 x 1 MB against bare PUTs", o, f, ratio, kTimeGoal, f > 0 && ratio <= kTimeGoal ? "" : "  NOT MET");
+    // The same exchanges from the bare manager: what the upload's own calls cost, apart from this client.
+    const double c = median(callsMs);
+    std::printf("figure: %-40s ours %9.1f ms   floor %9.1f ms   ratio %.3f   (goal <= %.2f)%s\n",
+                "upload 40 x 1 MB against bare PUTs+calls", o, c, c > 0 ? o / c : 0.0, kTimeGoal,
+                c > 0 && o / c <= kTimeGoal ? "" : "  NOT MET");
     const double peakGoal = kPeakGoalFiles * fileMb;
     auto peakLine = [&](const char* who, double mb) {
-        std::printf("figure: peak resident growth, %-5s           %5s %9.2f MB   sent  %9.2f MB   ratio %.3f   (goal <= %.2f MB: two files)%s\n",
-                    who, who, mb, sentMb, mb / sentMb, peakGoal, mb <= peakGoal ? "" : "  NOT MET");
+        const std::string label = std::string("peak resident growth, ") + who;
+        std::printf("figure: %-40s %-4s %9.2f MB   sent  %9.2f MB   ratio %.3f   (goal <= %.2f MB: two files)%s\n",
+                    label.c_str(), who, mb, sentMb, mb / sentMb, peakGoal, mb <= peakGoal ? "" : "  NOT MET");
     };
     peakLine("ours", median(oursPeak));
     peakLine("floor", median(floorPeak));
