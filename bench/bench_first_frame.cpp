@@ -10,7 +10,9 @@
 // Three cases: a first launch (no stored consent), a returning user (consent stored, no session), and the
 // demo teacher (consent and session stored), whose memory is read once the "Action" tab has loaded the
 // day and drawn it (TAVRIN_BENCH_DAY=1), against the floors' first frames.
-//   bench_first_frame [--runs N] [--app PATH] [--floor PATH] [--shots DIR]
+//   bench_first_frame [--runs N] [--app PATH] [--floor PATH] [--baseline PATH] [--shots DIR]
+// --baseline PATH: another build of the app (its benchmark host) in the same turns, its figures printed
+// after ours as "baseline" lines: before/after figures of a change, measured back to back.
 // --shots DIR: one more launch of each program and case, grabbing its measured frame to DIR/<case>-<who>.png.
 // The app runs from its deployment folder (PATH, data/app.so, data/assets/.env); the .env is written here,
 // pointing at the stand-in backend this program serves with the demo school.
@@ -171,12 +173,14 @@ int main(int argc, char** argv) {
     QString floorProgram = QDir(here).absoluteFilePath(QStringLiteral("floor_window"));
     int runs = 9;
     QString shots;
+    QString baseline;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == QLatin1String("--runs")) runs = std::max(1, args[++i].toInt());
         else if (args[i] == QLatin1String("--app")) appProgram = args[++i];
         else if (args[i] == QLatin1String("--floor")) floorProgram = args[++i];
         else if (args[i] == QLatin1String("--shots")) shots = QFileInfo(args[++i]).absoluteFilePath();
+        else if (args[i] == QLatin1String("--baseline")) baseline = QFileInfo(args[++i]).absoluteFilePath();
     }
     if (!shots.isEmpty()) QDir().mkpath(shots);
     // Each program runs from its own folder.
@@ -186,17 +190,21 @@ int main(int argc, char** argv) {
     tavrin::dev::DevBackend server;
     server.loadScenarioFile(TAVRIN_SOURCE_DIR "/devbackend/scenarios/demo.json");
     server.start();
-    const QString assets = QFileInfo(appProgram).absolutePath() + QStringLiteral("/data/assets");
-    QDir().mkpath(assets);
-    QFile env(assets + QStringLiteral("/.env"));
-    if (!env.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(env.fileName()));
-        return 1;
+    // Each app's deployment folder reads the stand-in's address from its .env.
+    for (const QString& program : {appProgram, baseline}) {
+        if (program.isEmpty()) continue;
+        const QString assets = QFileInfo(program).absolutePath() + QStringLiteral("/data/assets");
+        QDir().mkpath(assets);
+        QFile env(assets + QStringLiteral("/.env"));
+        if (!env.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(env.fileName()));
+            return 1;
+        }
+        env.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        env.write(QByteArray("SUPABASE_URL=") + server.baseUrl().c_str() +
+                  "\nSUPABASE_ANON_KEY=demo-public-key\nFIREBASE_API_KEY_WINDOWS=\n");
+        env.close();
     }
-    env.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    env.write(QByteArray("SUPABASE_URL=") + server.baseUrl().c_str() +
-              "\nSUPABASE_ANON_KEY=demo-public-key\nFIREBASE_API_KEY_WINDOWS=\n");
-    env.close();
 
     std::printf("first frame: %d runs each (after one warm-up), fresh XDG_DATA_HOME, QPA %s\n", runs,
                 qgetenv("QT_QPA_PLATFORM").isEmpty() ? "default" : qgetenv("QT_QPA_PLATFORM").constData());
@@ -225,6 +233,7 @@ int main(int argc, char** argv) {
         std::vector<Who> who{{"app", appProgram, {}, true, {}, {}, {}},
                              {"fair-floor", floorProgram, fairArguments, false, {}, {}, {}},
                              {"strict-floor", floorProgram, {}, false, {}, {}, {}}};
+        if (!baseline.isEmpty()) who.push_back({"baseline", baseline, {}, true, {}, {}, {}});
         QString label;
         for (int i = 0; i <= runs; ++i) {
             for (size_t turn = 0; turn < who.size(); ++turn) {
@@ -238,7 +247,7 @@ int main(int argc, char** argv) {
                     return 1;
                 }
                 if (i == 0) continue;  // warm-up: files in the page cache, fonts cache
-                if (w.ours) label = s.label;
+                if (&w == &who[0]) label = s.label;
                 w.ms.push_back(s.ms);
                 w.rss.push_back(s.rssMb);
                 w.pss.push_back(s.pssMb);
@@ -265,6 +274,13 @@ int main(int argc, char** argv) {
                         qPrintable(label), median(ours.ms), median(fair.ms), median(strict.ms));
             figure("Rss after the teacher's day", "MiB", median(ours.rss), median(fair.rss), median(strict.rss), 1.2);
             figure("Pss after the teacher's day", "MiB", median(ours.pss), median(fair.pss), median(strict.pss), 1.2);
+            if (who.size() > 3) {
+                const Who& base = who[3];
+                figure("baseline: Rss after the teacher's day", "MiB", median(base.rss), median(fair.rss),
+                       median(strict.rss), 1.2);
+                figure("baseline: Pss after the teacher's day", "MiB", median(base.pss), median(fair.pss),
+                       median(strict.pss), 1.2);
+            }
             if (!storeSession(std::nullopt)) status = 1;
             continue;
         }
@@ -275,6 +291,15 @@ int main(int argc, char** argv) {
                median(strict.rss), 1.2);
         figure(std::string("Pss at first frame, ") + when, "MiB", median(ours.pss), median(fair.pss),
                median(strict.pss), 1.2);
+        if (who.size() > 3) {
+            const Who& base = who[3];
+            figure(std::string("baseline: first frame, ") + when, "ms", median(base.ms), median(fair.ms),
+                   median(strict.ms), 1.15);
+            figure(std::string("baseline: Rss at first frame, ") + when, "MiB", median(base.rss), median(fair.rss),
+                   median(strict.rss), 1.2);
+            figure(std::string("baseline: Pss at first frame, ") + when, "MiB", median(base.pss), median(fair.pss),
+                   median(strict.pss), 1.2);
+        }
     }
     server.stop();
     return status;
