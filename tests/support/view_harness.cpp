@@ -9,8 +9,14 @@ namespace tavrin::test {
 namespace {
 QtMessageHandler s_previous = nullptr;
 bool s_capturing = false;
+// Qt 6.4's list view, when rows are removed while a delegate for a cache-buffer row is still being built
+// off-frame (which only happens on a slow frame), cancels that build with its old index and warns; the
+// build is dropped either way. It says nothing about our QML, so it does not count as a warning of ours.
+bool isToolkitNoise(const QString& msg) {
+    return msg.startsWith(QLatin1String("DelegateModel::cancel: index out range"));
+}
 void handler(QtMsgType type, const QMessageLogContext& ctx, const QString& msg) {
-    if (type != QtDebugMsg && type != QtInfoMsg) qmlWarnings() << msg;
+    if (type != QtDebugMsg && type != QtInfoMsg && !isToolkitNoise(msg)) qmlWarnings() << msg;
     if (s_previous) s_previous(type, ctx, msg);
 }
 }  // namespace

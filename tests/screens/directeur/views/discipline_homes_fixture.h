@@ -19,6 +19,7 @@
 
 #include "dev_backend.h"
 
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QTest>
@@ -144,10 +145,24 @@ public:
     }
 
     // Clicks `item` once it has come to rest inside the window (a sheet slides in from the bottom).
+    // An item taken out of the scene meanwhile (a layout rebuilt after a resize) fails the test, never crashes it.
     void clickInside(QQuickItem* item) {
-        QVERIFY(item);
-        QTRY_VERIFY(QRect(QPoint(0, 0), window->size()).contains(centreOf(item)));
+        QPointer<QQuickItem> guarded(item);
+        QVERIFY(guarded);
+        QTRY_VERIFY(guarded && guarded->window() && QRect(QPoint(0, 0), window->size()).contains(centreOf(guarded)));
         QTest::qWait(350);
+        QVERIFY(guarded && guarded->window());
+        clickItem(guarded);
+    }
+
+    // Clicks the shown item named `name` once it has come to rest, looking it up again after the wait, so a
+    // layout still settling from a resize is never clicked in its old form.
+    void clickShown(const QString& name) {
+        QQuickItem* item = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((item = shown(name)) && QRect(QPoint(0, 0), window->size()).contains(centreOf(item)),
+                                 10000);
+        QTest::qWait(350);
+        QTRY_VERIFY((item = shown(name)) && QRect(QPoint(0, 0), window->size()).contains(centreOf(item)));
         clickItem(item);
     }
 

@@ -161,9 +161,10 @@ private Q_SLOTS:
     // stand-in's day, at 1280 and 600 wide); the report button pushes the report page.
     void historyAndReportButtons() {
         NoticeHost::instance().clear();
+        QTRY_VERIFY(!shown(QStringLiteral("shellPager")));  // the wide layout, settled after the last resize
         QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("historyButton")), 10000);
         test::scrollIntoView(shown(QStringLiteral("historyButton")));
-        m_fx.clickInside(shown(QStringLiteral("historyButton")));
+        m_fx.clickShown(QStringLiteral("historyButton"));
         QTRY_COMPARE(PageStack::instance().depth(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("disciplineHistoryScreen")), 10000);
         auto* history = shown(QStringLiteral("disciplineHistoryScreen"))->findChild<DisciplineHistoryScreenState*>();
@@ -186,7 +187,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("reportButton")), 10000);
         QTest::qWait(1000);  // the pop's transition over
         test::scrollIntoView(shown(QStringLiteral("reportButton")));
-        m_fx.clickInside(shown(QStringLiteral("reportButton")));
+        m_fx.clickShown(QStringLiteral("reportButton"));
         QTRY_COMPARE(PageStack::instance().depth(), 1);
         QTest::qWait(400);
         QVERIFY(PageStack::instance().pop());

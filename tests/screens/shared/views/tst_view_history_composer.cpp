@@ -168,7 +168,7 @@ class TestHistoryComposerView : public QObject {
         QTRY_COMPARE(PageStack::instance().depth(), 2);
         QTest::qWait(500);  // the push's transition
     }
-    void noWarnings() { QVERIFY2(test::qmlWarnings().isEmpty(), qPrintable(test::qmlWarnings().join(QLatin1Char('\n')))); }
+    void noWarnings() { TAVRIN_NO_QML_WARNINGS(); }  // cleared, so one case's warning fails that case alone
 
 private Q_SLOTS:
     void initTestCase() {
