@@ -133,7 +133,9 @@ QCoro::Task<> NotesScreenState::open(ReportCard card, bool download) {
         }
         Json params = Json::object();
         params["p_report_card_id"] = toStd(card.id);
-        for (auto& [key, value] : sessionParams(*session).items()) params[key] = value;
+        // Named first: a range over items() of a temporary would outlive the temporary itself.
+        const Json identity = sessionParams(*session);
+        for (auto& [key, value] : identity.items()) params[key] = value;
         auto asking = ApiClient::instance().rpc(u"get_bulletin_url"_s, std::move(params), *session);
         const Json reply = co_await std::move(asking);
         if (!guard) co_return;
