@@ -193,6 +193,11 @@ private Q_SLOTS:
         // Midday UTC: the same calendar day in every zone the tests run under.
         Clock::instance().setFake(test::utc(2026, 3, 5, 12, 0));
     }
+    void cleanupTestCase() {
+        // Idle connections closed first, so that the stand-in stops at once instead of waiting them out.
+        BackendClient::instance().network().clearConnectionCache();
+        m_backend.stop();
+    }
     void cleanup() {
         Clock::instance().setReal();
         NoticeHost::instance().clear();

@@ -124,7 +124,11 @@ private Q_SLOTS:
         setPreferencesForTesting(nullptr);
         test::settle();
     }
-    void cleanupTestCase() { m_fx.reset(); }
+    void cleanupTestCase() {
+        // Idle connections closed first, so that the stand-in stops at once instead of waiting them out.
+        BackendClient::instance().network().clearConnectionCache();
+        m_fx.reset();
+    }
 
     // A locked keyring at start-up reads as nothing stored: no session is published and the splash leads to the
     // sign-in; nothing is written or deleted. Once it is unlocked, the same entries lead to the account choice.

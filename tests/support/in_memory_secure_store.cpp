@@ -13,7 +13,7 @@ QCoro::Task<SecureReadResult> InMemorySecureStore::read(QString key) {
         co_await std::move(t);
     }
     if (failReads) co_return SecureReadResult::failed();
-    if (locked) co_return SecureReadResult::notFound();
+    if (locked) co_return SecureReadResult::failed();
     auto it = entries.constFind(key);
     if (it == entries.constEnd()) co_return SecureReadResult::notFound();
     co_return SecureReadResult::found(*it);

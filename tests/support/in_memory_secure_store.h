@@ -19,8 +19,8 @@ public:
     bool failReads = false;
     bool failWrites = false;
     bool failRemoves = false;
-    // A locked keyring, as the platform's store meets it: a read finds nothing (it cannot tell a locked entry
-    // from an absent one) and every write or delete fails; the entries stay as they were.
+    // A locked keyring, as the platform's store reports it: a read fails (it is not "not found") and every
+    // write or delete fails; the entries stay as they were.
     bool locked = false;
     int removeCount = 0;
     qint64 readDelayMs = 0;  // waits on the app clock before answering
