@@ -296,8 +296,8 @@ void SqlitePreferencesStore::removeKeys(const QStringList& keys) {
     if (!failure) failure = db.lastError();
     db.rollback();
     failed(failedKey.isEmpty() ? QStringLiteral("cannot remove the keys (nothing was removed)")
-                             : QStringLiteral("cannot remove \"") + failedKey + QStringLiteral("\" (nothing was removed)"),
-         *failure);
+                               : QStringLiteral("cannot remove \"") + failedKey + QStringLiteral("\" (nothing was removed)"),
+           *failure);
 }
 
 QStringList SqlitePreferencesStore::keys() {
