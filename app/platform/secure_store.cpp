@@ -42,6 +42,7 @@ QCoro::Task<bool> defaultKeyringLocked() {
                                                         QStringLiteral("org.freedesktop.Secret.Service"),
                                                         QStringLiteral("ReadAlias"));
     alias << QStringLiteral("default");
+    alias.setAutoStartService(false);  // only a running service is asked; none is started for this
     const QDBusMessage aliasReply = co_await QDBusPendingCall(bus.asyncCall(alias));
     if (aliasReply.type() != QDBusMessage::ReplyMessage || aliasReply.arguments().isEmpty()) co_return false;
     const QString path = aliasReply.arguments().first().value<QDBusObjectPath>().path();
@@ -49,6 +50,7 @@ QCoro::Task<bool> defaultKeyringLocked() {
     QDBusMessage property = QDBusMessage::createMethodCall(service, path, QStringLiteral("org.freedesktop.DBus.Properties"),
                                                            QStringLiteral("Get"));
     property << QStringLiteral("org.freedesktop.Secret.Collection") << QStringLiteral("Locked");
+    property.setAutoStartService(false);
     const QDBusMessage lockedReply = co_await QDBusPendingCall(bus.asyncCall(property));
     if (lockedReply.type() != QDBusMessage::ReplyMessage || lockedReply.arguments().isEmpty()) co_return false;
     co_return lockedReply.arguments().first().value<QDBusVariant>().variant().toBool();
