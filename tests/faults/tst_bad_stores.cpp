@@ -273,6 +273,7 @@ private Q_SLOTS:
             QCOMPARE(m_notices, QStringList{storeFailure});
             QVERIFY(shownIds(second).isEmpty());  // no copy can be read back
             // Opened again: the damaged file was moved aside whole, and the new copy goes into a fresh store.
+            NoticeHost::instance().clear();  // a notice still shown would hold the next one in its queue
             m_notices.clear();
             MessagesScreenState third;
             third.start();
