@@ -2,6 +2,8 @@
 
 #include "core/app_exception.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QQmlComponent>
@@ -10,6 +12,12 @@
 #include <QQuickWindow>
 #include <QUrl>
 #include <qcoro/qcorosignal.h>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace tavrin {
 
@@ -22,6 +30,37 @@ PickedFile pickedFileFromPath(const QString& path) {
     file.path = info.absoluteFilePath();
     file.size = info.size();
     return file;
+}
+
+std::unique_ptr<QIODevice> openPickedFile(const PickedFile& file) {
+    if (file.inMemory()) {
+        auto buffer = std::make_unique<QBuffer>();
+        buffer->setData(file.bytes);
+        if (!buffer->open(QIODevice::ReadOnly)) return nullptr;
+        return buffer;
+    }
+#ifdef Q_OS_UNIX
+    // Opened without waiting (a named pipe would block until a writer came), then kept only when it is a
+    // regular file; the flag changes nothing for the reads of a regular file.
+    const int fd = ::open(QFile::encodeName(file.path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    auto disk = std::make_unique<QFile>();
+    if (!disk->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return nullptr;
+    }
+    return disk;
+#else
+    if (!QFileInfo(file.path).isFile()) return nullptr;
+    auto disk = std::make_unique<QFile>(file.path);
+    if (!disk->open(QIODevice::ReadOnly)) return nullptr;
+    return disk;
+#endif
 }
 
 QString fileNameFilter(const QStringList& extensions) {

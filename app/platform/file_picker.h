@@ -6,6 +6,7 @@
 // turn and streams it, so a selection of any size costs no memory. A photograph has no path: its bytes are
 // held in the picked file itself.
 #include <QByteArray>
+#include <QIODevice>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -28,6 +29,11 @@ struct PickedFile {
 
 // A file on disk as the picker gives it: name, path and size read from the file system.
 PickedFile pickedFileFromPath(const QString& path);
+// The content of a picked file, opened for reading when its turn comes: the bytes held in memory, or the file
+// on disk when it is still a regular file. Null when the file is gone, cannot be read, or something else took
+// its place since it was picked (a folder; a named pipe, whose opening would wait for a writer and freeze the
+// app; a device, which never ends).
+std::unique_ptr<QIODevice> openPickedFile(const PickedFile& file);
 // The dialog's filter for `extensions` ("pdf", ...): each extension in lower and in upper case, so that a
 // file named 12345.PDF is offered as well.
 QString fileNameFilter(const QStringList& extensions);

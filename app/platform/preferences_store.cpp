@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace tavrin {
 
@@ -154,8 +155,27 @@ void SqlitePreferencesStore::moveAside(const QString& reason) {
     std::fflush(stderr);
 }
 
+void SqlitePreferencesStore::failed(const QString& what, const QSqlError& e) {
+    if (isDamage(e)) m_damage = e.text();
+    fail(what, e);
+}
+
 void SqlitePreferencesStore::open() {
-    if (m_open) return;
+    if (m_open && m_damage.isEmpty()) return;
+    if (m_open) {
+        // Damage met in use (a page that does not read back): the file goes aside whole, never deleted, and a
+        // fresh store starts, as for damage found when opening. Otherwise every later write would fail too.
+        const QString reason = std::exchange(m_damage, QString());
+        m_open = false;
+        moveAside(reason);
+        QString again;
+        if (!tryOpen(again)) {
+            closeConnection();
+            throw StoreError((QStringLiteral("preferences: the new store is damaged too: ") + again).toStdString());
+        }
+        m_open = true;
+        return;
+    }
     makePrivateFolder(QFileInfo(m_filePath).absolutePath());
     QString damage;
     const bool folderInPlace = QFileInfo(m_filePath).isDir();
@@ -179,7 +199,7 @@ std::optional<PrefValue> SqlitePreferencesStore::get(const QString& key) {
     QSqlQuery q(db);
     q.prepare(QStringLiteral("SELECT kind, value FROM prefs WHERE key = ?"));
     q.addBindValue(key);
-    if (!q.exec()) fail(QStringLiteral("cannot read \"") + key + u'"', q.lastError());
+    if (!q.exec()) failed(QStringLiteral("cannot read \"") + key + u'"', q.lastError());
     if (!q.next()) return std::nullopt;
     const int kind = q.value(0).toInt();
     const QVariant v = q.value(1);
@@ -241,7 +261,7 @@ void SqlitePreferencesStore::set(const QString& key, const PrefValue& value) {
     q.addBindValue(key);
     q.addBindValue(kind);
     q.addBindValue(v);
-    if (!q.exec()) fail(QStringLiteral("cannot write \"") + key + u'"', q.lastError());
+    if (!q.exec()) failed(QStringLiteral("cannot write \"") + key + u'"', q.lastError());
 }
 
 void SqlitePreferencesStore::remove(const QString& key) {
@@ -250,7 +270,7 @@ void SqlitePreferencesStore::remove(const QString& key) {
     QSqlQuery q(db);
     q.prepare(QStringLiteral("DELETE FROM prefs WHERE key = ?"));
     q.addBindValue(key);
-    if (!q.exec()) fail(QStringLiteral("cannot remove \"") + key + u'"', q.lastError());
+    if (!q.exec()) failed(QStringLiteral("cannot remove \"") + key + u'"', q.lastError());
 }
 
 void SqlitePreferencesStore::removeKeys(const QStringList& keys) {
@@ -258,7 +278,7 @@ void SqlitePreferencesStore::removeKeys(const QStringList& keys) {
     if (keys.isEmpty()) return;
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     // One transaction: one commit (and one sync) for the whole list, and nothing removed if any removal fails.
-    if (!db.transaction()) fail(QStringLiteral("cannot start removing keys"), db.lastError());
+    if (!db.transaction()) failed(QStringLiteral("cannot start removing keys"), db.lastError());
     std::optional<QSqlError> failure;
     QString failedKey;
     {
@@ -275,16 +295,16 @@ void SqlitePreferencesStore::removeKeys(const QStringList& keys) {
     if (!failure && db.commit()) return;
     if (!failure) failure = db.lastError();
     db.rollback();
-    fail(failedKey.isEmpty() ? QStringLiteral("cannot remove the keys (nothing was removed)")
-                             : QStringLiteral("cannot remove \"") + failedKey + QStringLiteral("\" (nothing was removed)"),
-         *failure);
+    failed(failedKey.isEmpty() ? QStringLiteral("cannot remove the keys (nothing was removed)")
+                               : QStringLiteral("cannot remove \"") + failedKey + QStringLiteral("\" (nothing was removed)"),
+           *failure);
 }
 
 QStringList SqlitePreferencesStore::keys() {
     open();
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("SELECT key FROM prefs"))) fail(QStringLiteral("cannot list the keys"), q.lastError());
+    if (!q.exec(QStringLiteral("SELECT key FROM prefs"))) failed(QStringLiteral("cannot list the keys"), q.lastError());
     QStringList out;
     while (q.next()) out << q.value(0).toString();
     return out;

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <variant>
 
+class QSqlError;
+
 namespace tavrin {
 
 // text, integer, real, flag, list of texts
@@ -45,7 +47,8 @@ public:
 // file (and its journal files) are 0600. Opened on first use; a failure to open throws StoreError then.
 // A damaged file (not a database, a damaged database, or a folder in its place) is kept: it is moved aside
 // with its journal files to "<file>.damaged-<yyyyMMdd-HHmmss>[-N]" (+ "-wal", "-shm"), the reason is
-// printed on standard error, and the store starts empty. Nothing is deleted.
+// printed on standard error, and the store starts empty. Nothing is deleted. Damage that shows only in use (a
+// damaged page met by a read or a write) fails that operation; the next one moves the file aside the same way.
 class SqlitePreferencesStore : public PreferencesStore {
 public:
     explicit SqlitePreferencesStore(QString filePath);
@@ -69,6 +72,9 @@ private:
     bool tryOpen(QString& damage);
     void closeConnection();
     void moveAside(const QString& reason);
+    // Throws StoreError for a failed statement, noting damage so that the next operation moves the file aside.
+    [[noreturn]] void failed(const QString& what, const QSqlError& e);
+    QString m_damage;
     QString m_movedAside;
     QString m_filePath;
     QString m_connection;

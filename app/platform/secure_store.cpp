@@ -5,6 +5,15 @@
 #include <qcoro/qcorosignal.h>
 #include <qt6keychain/keychain.h>
 
+#ifdef TAVRIN_SECRET_SERVICE
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QDBusVariant>
+#include <qcoro/qcorodbuspendingcall.h>
+#endif
+
 namespace tavrin {
 
 namespace {
@@ -22,6 +31,32 @@ QCoro::Task<> run(QKeychain::Job* job) {
     QTimer::singleShot(0, job, &QKeychain::Job::start);
     co_await qCoro(job, &QKeychain::Job::finished);
 }
+#ifdef TAVRIN_SECRET_SERVICE
+// True when the Secret Service's default keyring exists and is locked. Unknown (no service, no default
+// keyring, an odd reply) counts as not locked.
+QCoro::Task<bool> defaultKeyringLocked() {
+    const QString service = QStringLiteral("org.freedesktop.secrets");
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) co_return false;
+    QDBusMessage alias = QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/secrets"),
+                                                        QStringLiteral("org.freedesktop.Secret.Service"),
+                                                        QStringLiteral("ReadAlias"));
+    alias << QStringLiteral("default");
+    alias.setAutoStartService(false);  // only a running service is asked; none is started for this
+    const QDBusMessage aliasReply = co_await QDBusPendingCall(bus.asyncCall(alias));
+    if (aliasReply.type() != QDBusMessage::ReplyMessage || aliasReply.arguments().isEmpty()) co_return false;
+    const QString path = aliasReply.arguments().first().value<QDBusObjectPath>().path();
+    if (path.isEmpty() || path == QStringLiteral("/")) co_return false;
+    QDBusMessage property = QDBusMessage::createMethodCall(service, path, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                           QStringLiteral("Get"));
+    property << QStringLiteral("org.freedesktop.Secret.Collection") << QStringLiteral("Locked");
+    property.setAutoStartService(false);
+    const QDBusMessage lockedReply = co_await QDBusPendingCall(bus.asyncCall(property));
+    if (lockedReply.type() != QDBusMessage::ReplyMessage || lockedReply.arguments().isEmpty()) co_return false;
+    co_return lockedReply.arguments().first().value<QDBusVariant>().variant().toBool();
+}
+#endif
+
 }  // namespace
 
 KeychainSecureStore::KeychainSecureStore(QString service) : m_service(std::move(service)) {}
@@ -33,7 +68,15 @@ QCoro::Task<SecureReadResult> KeychainSecureStore::read(QString key) {
     co_await std::move(t);
     switch (job->error()) {
     case QKeychain::NoError: co_return SecureReadResult::found(job->textData());
-    case QKeychain::EntryNotFound: co_return SecureReadResult::notFound();
+    case QKeychain::EntryNotFound: {
+#ifdef TAVRIN_SECRET_SERVICE
+        // A locked keyring hides its entries: QtKeychain reports them as absent. Read as a failure, so that
+        // nobody rewrites an entry (the remembered accounts) from what only looked empty.
+        auto checking = defaultKeyringLocked();
+        if (co_await std::move(checking)) co_return SecureReadResult::failed();
+#endif
+        co_return SecureReadResult::notFound();
+    }
     default: co_return SecureReadResult::failed();
     }
 }

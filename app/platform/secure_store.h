@@ -34,7 +34,9 @@ public:
 };
 
 // QtKeychain under the service name "tavrinapp_ostra"; its plain-text fallback stays off.
-// A locked keyring is reported by QtKeychain as "entry not found" and reads as NotFound.
+// A locked keyring is reported by QtKeychain as "entry not found": on Linux the read then asks the Secret
+// Service whether its default keyring is locked, and a locked one reads as Failed (never as NotFound, from
+// which the remembered accounts would be rewritten as if there were none).
 class KeychainSecureStore : public SecureStore {
 public:
     explicit KeychainSecureStore(QString service = QStringLiteral("tavrinapp_ostra"));

@@ -83,15 +83,8 @@ QCoro::Task<> uploadOne(const ReportCardUploadJob& job, const UserSession& sessi
     if (!url) throw ScreenException(signedUrlMissing());
 
     // The content is opened only now, and streamed.
-    std::unique_ptr<QIODevice> body;
-    if (file.inMemory()) {
-        auto buffer = std::make_unique<QBuffer>();
-        buffer->setData(file.bytes);
-        body = std::move(buffer);
-    } else {
-        body = std::make_unique<QFile>(file.path);
-    }
-    if (!body->open(QIODevice::ReadOnly)) throw ScreenException(u"Fichier introuvable ou illisible."_s);
+    std::unique_ptr<QIODevice> body = openPickedFile(file);
+    if (!body) throw ScreenException(u"Fichier introuvable ou illisible."_s);
 
     HttpRequest put;
     put.method = "PUT";

@@ -103,8 +103,8 @@ private Q_SLOTS:
     }
 
     // A locked keyring (here: locked in a private session of its own, so that other test programs keep theirs)
-    // reads as "not found", and the remembered accounts are never rewritten from that empty read: the write
-    // into the locked keyring fails and reaches the caller.
+    // reads as a failed read (the session reads as none), and the remembered accounts are never rewritten from
+    // it: even when the keyring would take the write (unlocked at its prompt), nothing is written.
     void lockedKeyringNeverErasesAccounts() {
         if (qEnvironmentVariableIsSet("TAVRIN_LOCKED_KEYRING_CHILD")) QSKIP("runs in the parent only");
         QProcess child;
@@ -153,7 +153,8 @@ private Q_SLOTS:
         QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
 
         const auto r = test::wait(SecureStorageService::instance().readChecked(AccountStorageService::key));
-        QVERIFY(r.status != SecureReadResult::Status::Found);
+        // Not "not found": the accounts could not be read, which stops any rewrite of them.
+        QCOMPARE(int(r.status), int(SecureReadResult::Status::Failed));
         QVERIFY(test::wait(accounts.getAccounts()).isEmpty());
         QVERIFY_THROWS_EXCEPTION(SecureStoreError, test::wait(accounts.saveAccount(b)));
         QVERIFY_THROWS_EXCEPTION(SecureStoreError,

@@ -19,6 +19,10 @@ public:
     bool failReads = false;
     bool failWrites = false;
     bool failRemoves = false;
+    // A locked keyring, as the platform's store reports it: a read fails (it is not "not found") and every
+    // write or delete fails; the entries stay as they were.
+    bool locked = false;
+    int removeCount = 0;
     qint64 readDelayMs = 0;  // waits on the app clock before answering
     int readCount = 0;
     int writeCount = 0;
