@@ -1,20 +1,21 @@
 // ApiClient.rpc round trips (context step + procedure, decoded and shape-free) against the local stand-in on
 // loopback, next to the same two POSTs sent by a bare QNetworkAccessManager to the same server. Reports the
 // ratio of the two and the TCP connections each needed.
-#include "dev_backend.h"
-#include "platform/backend_client.h"
-#include "services/api_client.h"
+#include <benchmark/benchmark.h>
+#include <qcoro/qcorotask.h>
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <benchmark/benchmark.h>
-#include <qcoro/qcorotask.h>
-
 #include <cstdio>
 #include <map>
+
+#include "dev_backend.h"
+#include "median_reporter.h"
+#include "platform/backend_client.h"
+#include "services/api_client.h"
 
 using namespace tavrin;
 
@@ -25,7 +26,7 @@ const QString kKey = QStringLiteral("bench-anon-key");
 tavrin::dev::DevBackend* g_server = nullptr;
 
 UserSession benchSession() {
-    return UserSession{QStringLiteral("u-1"), QStringLiteral("Professeur"), QStringLiteral("s-1"),
+    return UserSession{QStringLiteral("u-1"),         QStringLiteral("Professeur"), QStringLiteral("s-1"),
                        QStringLiteral("Jean Kabila"), QStringLiteral("École Démo"), std::nullopt};
 }
 
@@ -67,28 +68,6 @@ void barePostPair(benchmark::State& state) {
     state.counters["connections"] = g_server->connectionCount();
 }
 
-// Prints as usual and keeps each benchmark's mean real time for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration) {
-                auto& [sum, n] = m_times[run.run_name.function_name];
-                sum += run.GetAdjustedRealTime();
-                ++n;
-            }
-        }
-    }
-    double mean(const std::string& name) const {
-        const auto it = m_times.find(name);
-        return it == m_times.end() || it->second.second == 0 ? 0.0 : it->second.first / it->second.second;
-    }
-
-private:
-    std::map<std::string, std::pair<double, int>> m_times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -102,16 +81,24 @@ int main(int argc, char** argv) {
     g_server = &server;
     BackendClient::instance().initialize(QString::fromStdString(server.baseUrl()), kKey);
 
-    benchmark::RegisterBenchmark("ApiClient.rpc", apiClientRpc)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("BareQNetworkAccessManager.postPair", barePostPair)->Unit(benchmark::kMicrosecond);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    benchmark::RegisterBenchmark("ApiClient.rpc", apiClientRpc)
+        ->Unit(benchmark::kMicrosecond)
+        ->Repetitions(bench::kRepetitions);
+    benchmark::RegisterBenchmark("BareQNetworkAccessManager.postPair", barePostPair)
+        ->Unit(benchmark::kMicrosecond)
+        ->Repetitions(bench::kRepetitions);
+    bench::initialize(&argc, argv);
+    bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double ours = reporter.mean("ApiClient.rpc");
-    const double bare = reporter.mean("BareQNetworkAccessManager.postPair");
+    const double ours = reporter.time("ApiClient.rpc");
+    const double bare = reporter.time("BareQNetworkAccessManager.postPair");
     if (ours > 0 && bare > 0) {
-        std::printf("figure: %-26s ours %9.2f us   floor %9.2f us   ratio %.3f\n", "gateway round trip", ours,
-                    bare, ours / bare);
+        // One connection for every round trip, as the bare pair has: a new connection per call would show here.
+        const int connections = int(reporter.counter("ApiClient.rpc", "connections"));
+        std::printf(
+            "figure: %-26s ours %9.2f us   floor %9.2f us   ratio %.3f   (goal <= 1.10)%s   connections %d / %d\n",
+            "gateway round trip", ours, bare, ours / bare, ours / bare <= 1.1 && connections == 1 ? "" : "  NOT MET",
+            connections, int(reporter.counter("BareQNetworkAccessManager.postPair", "connections")));
     }
     benchmark::Shutdown();
     BackendClient::instance().network().clearConnectionCache();

@@ -1,23 +1,25 @@
-// Offline copies: CacheService.saveToCache then loadFromCache of a discipline history of 100, 1,000 and
-// 10,000 rows, against the floor of the same work done directly: one JSON dump and parse of the rows plus one
-// SQLite transaction writing those bytes and one read of them, on a file with the store's own settings
-// (WAL journal, full sync) in the same folder. Prints ours, the floor and the ratio per size, the time per
-// row, and how the time per row grows from 1,000 to 10,000 rows.
-#include "core/json.h"
-#include "platform/preferences_store.h"
-#include "services/cache_service.h"
-
-#include <QCoreApplication>
-#include <QTemporaryDir>
+// Offline copies: CacheService.saveJson (how the offline loader saves a reply) then loadFromCache of a
+// discipline history of 100, 1,000 and 10,000 rows, against the floor of the same work done directly: one
+// JSON dump and parse of the rows plus one SQLite transaction writing those bytes and one read of them, on a
+// file with the store's own settings (WAL journal, full sync) in the same folder. Prints ours, the floor and
+// the ratio per size in processor time (the real time, which holds the commit's sync, beside it), and how the
+// time per row grows from 1,000 to 10,000 rows against the floor's own growth.
 #include <benchmark/benchmark.h>
 #include <qcoro/qcorotask.h>
 #include <sqlite3.h>
 
+#include <QCoreApplication>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
+
+#include "core/json.h"
+#include "median_reporter.h"
+#include "platform/preferences_store.h"
+#include "services/cache_service.h"
 
 using namespace tavrin;
 
@@ -42,8 +44,8 @@ Json disciplineRows(int count) {
                             {"class_name", classes[i % 4]},
                             {"type_action", types[i % 4]},
                             {"motif", i % 3 == 0 ? Json(nullptr) : Json("Arrivé en retard après la récréation")},
-                            {"created_at", "2025-03-" + std::to_string(10 + i % 18) + "T08:1" +
-                                               std::to_string(i % 10) + ":00.000000+01:00"},
+                            {"created_at", "2025-03-" + std::to_string(10 + i % 18) + "T08:1" + std::to_string(i % 10) +
+                                               ":00.000000+01:00"},
                             {"author_name", i % 5 == 0 ? Json(nullptr) : Json("Jean Kabila")}});
     }
     return rows;
@@ -54,7 +56,7 @@ void oursSaveLoad(benchmark::State& state) {
     CacheService cache;
     const QString key = QStringLiteral("s1_u9_discipline_logs");
     for (auto _ : state) {
-        QCoro::waitFor(cache.saveToCache(key, rows));
+        cache.saveJson(key, rows);  // as the offline loader saves a reply
         const std::optional<Json> back = QCoro::waitFor(cache.loadFromCache(key));
         if (!back || back->size() != rows.size()) throw std::runtime_error("offline copy lost rows");
         benchmark::DoNotOptimize(back->size());
@@ -71,8 +73,9 @@ void floorSaveLoad(benchmark::State& state) {
     sqlite3* db = nullptr;
     const std::string path = (g_folder + QStringLiteral("/floor.sqlite")).toStdString();
     check(sqlite3_open(path.c_str(), &db), db);
-    check(sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; "
-                           "CREATE TABLE IF NOT EXISTS t (key TEXT PRIMARY KEY NOT NULL, value)",
+    check(sqlite3_exec(db,
+                       "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; "
+                       "CREATE TABLE IF NOT EXISTS t (key TEXT PRIMARY KEY NOT NULL, value)",
                        nullptr, nullptr, nullptr),
           db);
     sqlite3_stmt* write = nullptr;
@@ -97,17 +100,6 @@ void floorSaveLoad(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-// Prints as usual and keeps each run's real time per iteration, by name.
-class KeepingReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration) times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> times;  // milliseconds
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -115,30 +107,45 @@ int main(int argc, char** argv) {
     // On the disk the build lives on (not a memory file system), where the app data folder would be.
     QTemporaryDir folder(QCoreApplication::applicationDirPath() + QStringLiteral("/cache-bench-XXXXXX"));
     g_folder = folder.path();
-    setPreferencesForTesting(std::make_shared<SqlitePreferencesStore>(g_folder + QStringLiteral("/preferences.sqlite")));
+    setPreferencesForTesting(
+        std::make_shared<SqlitePreferencesStore>(g_folder + QStringLiteral("/preferences.sqlite")));
 
     for (int n : kSizes) {
-        benchmark::RegisterBenchmark("CacheService.saveLoad", oursSaveLoad)->Arg(n)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("Floor.dumpTransactionParse", floorSaveLoad)->Arg(n)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("CacheService.saveLoad", oursSaveLoad)
+            ->Arg(n)
+            ->Unit(benchmark::kMillisecond)
+            ->Repetitions(bench::kRepetitions);
+        benchmark::RegisterBenchmark("Floor.dumpTransactionParse", floorSaveLoad)
+            ->Arg(n)
+            ->Unit(benchmark::kMillisecond)
+            ->Repetitions(bench::kRepetitions);
     }
-    benchmark::Initialize(&argc, argv);
-    KeepingReporter reporter;
+    bench::initialize(&argc, argv);
+    bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    // The figures are processor time: ours and the floor make one commit each, and the wait for its sync
+    // (in the real time, printed beside) is the disk's, shared with whatever else runs on the machine.
+    const auto ours = [&](int n) { return reporter.cpuTime("CacheService.saveLoad/" + std::to_string(n)); };
+    const auto floor = [&](int n) { return reporter.cpuTime("Floor.dumpTransactionParse/" + std::to_string(n)); };
     for (int n : kSizes) {
-        const double ours = reporter.times["CacheService.saveLoad/" + std::to_string(n)];
-        const double floor = reporter.times["Floor.dumpTransactionParse/" + std::to_string(n)];
-        std::printf("figure: offline copy %5d rows   ours %9.3f ms   floor %9.3f ms   ratio %.3f   (goal <= 1.50)%s"
-                    "   per row %.2f us\n",
-                    n, ours, floor, floor > 0 ? ours / floor : 0.0, floor > 0 && ours / floor <= 1.5 ? "" : "  NOT MET",
-                    ours / n * 1000);
+        const double ratio = floor(n) > 0 ? ours(n) / floor(n) : 0.0;
+        std::printf(
+            "figure: offline copy %5d rows   ours %9.3f ms   floor %9.3f ms   ratio %.3f   (goal <= 1.50)%s"
+            "   per row %.2f us   real time %.3f / %.3f ms\n",
+            n, ours(n), floor(n), ratio, floor(n) > 0 && ratio <= 1.5 ? "" : "  NOT MET", ours(n) / n * 1000,
+            reporter.time("CacheService.saveLoad/" + std::to_string(n)),
+            reporter.time("Floor.dumpTransactionParse/" + std::to_string(n)));
     }
-    // Linear in the rows: the time per row stays the same from 1,000 to 10,000 rows (at 100 rows the fixed
-    // cost of the commits still counts).
-    const double per1k = reporter.times["CacheService.saveLoad/1000"] / 1000;
-    const double per10k = reporter.times["CacheService.saveLoad/10000"] / 10000;
-    if (per1k > 0)
-        std::printf("figure: offline copy per row, 10,000 rows against 1,000 rows: x%.2f (linear: about 1)\n",
-                    per10k / per1k);
+    // Growing with the rows as the floor does: the time per row from 1,000 to 10,000 rows grows by no more
+    // than the floor's own growth, times 1.1 (at 100 rows the fixed cost of the commit still counts).
+    const auto growth = [](double at1k, double at10k) { return at1k > 0 ? (at10k / 10000) / (at1k / 1000) : 0.0; };
+    const double oursGrowth = growth(ours(1000), ours(10000));
+    const double floorGrowth = growth(floor(1000), floor(10000));
+    const double ratio = floorGrowth > 0 ? oursGrowth / floorGrowth : 0.0;
+    std::printf(
+        "figure: offline copy per-row growth 1,000 -> 10,000 rows   ours x%.3f   floor x%.3f   ratio %.3f"
+        "   (goal <= 1.10)%s\n",
+        oursGrowth, floorGrowth, ratio, floorGrowth > 0 && ratio <= 1.1 ? "" : "  NOT MET");
     benchmark::Shutdown();
     setPreferencesForTesting(nullptr);
     return 0;

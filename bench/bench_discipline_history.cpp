@@ -3,21 +3,22 @@
 // and one type filtered, for 100, 1,000 and 10,000 rows shaped as the backend sends them; against the floor
 // of one bare JSON parse of the same bytes. Prints ours, the floor and the ratio per size, and how the time
 // per row grows from 1,000 to 10,000 rows.
-#include "core/json.h"
-#include "platform/preferences_store.h"
-#include "screens/shared/discipline_history_screen.h"
-#include "services/cache_service.h"
+#include <benchmark/benchmark.h>
+#include <qcoro/qcorotask.h>
 
 #include <QCoreApplication>
 #include <QDate>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
-#include <qcoro/qcorotask.h>
-
 #include <cstdio>
 #include <map>
 #include <stdexcept>
 #include <string>
+
+#include "core/json.h"
+#include "median_reporter.h"
+#include "platform/preferences_store.h"
+#include "screens/shared/discipline_history_screen.h"
+#include "services/cache_service.h"
 
 using namespace tavrin;
 
@@ -82,41 +83,38 @@ void floorParse(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-// Prints as usual and keeps each run's real time per iteration, by name.
-class KeepingReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration) times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> times;  // milliseconds
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QTemporaryDir folder(QCoreApplication::applicationDirPath() + QStringLiteral("/history-bench-XXXXXX"));
-    setPreferencesForTesting(std::make_shared<SqlitePreferencesStore>(folder.path() + QStringLiteral("/preferences.sqlite")));
+    setPreferencesForTesting(
+        std::make_shared<SqlitePreferencesStore>(folder.path() + QStringLiteral("/preferences.sqlite")));
 
     for (int n : kSizes) {
-        benchmark::RegisterBenchmark("DisciplineHistory.openFromCopy", oursOpen)->Arg(n)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("Floor.jsonParse", floorParse)->Arg(n)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("DisciplineHistory.openFromCopy", oursOpen)
+            ->Arg(n)
+            ->Unit(benchmark::kMillisecond)
+            ->Repetitions(bench::kRepetitions);
+        benchmark::RegisterBenchmark("Floor.jsonParse", floorParse)
+            ->Arg(n)
+            ->Unit(benchmark::kMillisecond)
+            ->Repetitions(bench::kRepetitions);
     }
-    benchmark::Initialize(&argc, argv);
-    KeepingReporter reporter;
+    bench::initialize(&argc, argv);
+    bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (int n : kSizes) {
-        const double ours = reporter.times["DisciplineHistory.openFromCopy/" + std::to_string(n)];
-        const double floor = reporter.times["Floor.jsonParse/" + std::to_string(n)];
-        std::printf("figure: discipline history from its copy %5d rows   ours %9.3f ms   floor %9.3f ms   ratio %.3f"
-                    "   (goal <= 1.50)%s   per row %.2f us\n",
-                    n, ours, floor, floor > 0 ? ours / floor : 0.0, floor > 0 && ours / floor <= 1.5 ? "" : "  NOT MET",
-                    ours / n * 1000);
+        const double ours = reporter.time("DisciplineHistory.openFromCopy/" + std::to_string(n));
+        const double floor = reporter.time("Floor.jsonParse/" + std::to_string(n));
+        std::printf(
+            "figure: discipline history from its copy %5d rows   ours %9.3f ms   floor %9.3f ms   ratio %.3f"
+            "   (goal <= 1.50)%s   per row %.2f us\n",
+            n, ours, floor, floor > 0 ? ours / floor : 0.0, floor > 0 && ours / floor <= 1.5 ? "" : "  NOT MET",
+            ours / n * 1000);
     }
-    const double per1k = reporter.times["DisciplineHistory.openFromCopy/1000"] / 1000;
-    const double per10k = reporter.times["DisciplineHistory.openFromCopy/10000"] / 10000;
+    const double per1k = reporter.time("DisciplineHistory.openFromCopy/1000") / 1000;
+    const double per10k = reporter.time("DisciplineHistory.openFromCopy/10000") / 10000;
     if (per1k > 0)
         std::printf("figure: discipline history per row, 10,000 rows against 1,000 rows: x%.2f (linear: about 1)\n",
                     per10k / per1k);

@@ -2,18 +2,20 @@
 // bare libharu document with the same rows, the same three fonts and the same number of pages, each text at
 // a fixed place, with the same kinds of fills and grid lines, and no measuring, wrapping or page breaking:
 // the floor. Goal: ours <= 2x the floor.
-#include "core/json.h"
-#include "platform/clock.h"
-#include "platform/pdf_report_frame.h"
-#include "screens/directeur_discipline/directeur_rapport_mensuel_screen.h"
+#include <benchmark/benchmark.h>
+#include <hpdf.h>
 
 #include <QCoreApplication>
 #include <QDate>
-#include <benchmark/benchmark.h>
 #include <cstdio>
-#include <hpdf.h>
 #include <map>
 #include <stdexcept>
+
+#include "core/json.h"
+#include "median_reporter.h"
+#include "platform/clock.h"
+#include "platform/pdf_report_frame.h"
+#include "screens/directeur_discipline/directeur_rapport_mensuel_screen.h"
 
 using namespace tavrin;
 using tavrin::directeur::RapportMensuelScreenState;
@@ -123,13 +125,19 @@ Prepared prepare(const std::vector<Json>& rows) {
     p.summary = RapportMensuelScreenState::buildSummary(rows);
     return p;
 }
-const QStringList kHeaders{QStringLiteral("#"), QStringLiteral("Date"), QStringLiteral("Élève"), QStringLiteral("Matricule"),
-                           QStringLiteral("Type de sanction"), QStringLiteral("Motif"), QStringLiteral("Commentaire")};
+const QStringList kHeaders{QStringLiteral("#"),
+                           QStringLiteral("Date"),
+                           QStringLiteral("Élève"),
+                           QStringLiteral("Matricule"),
+                           QStringLiteral("Type de sanction"),
+                           QStringLiteral("Motif"),
+                           QStringLiteral("Commentaire")};
 
 QByteArray throughFrame(const Prepared& p) {
     pdf::ReportDocument doc(RapportMensuelScreenState::reportStyle());
-    doc.addHeading(RapportMensuelScreenState::buildTitrePeriode(RapportMensuelScreenState::PeriodType::Month, kStart, kEnd),
-                   RapportMensuelScreenState::generatePDFSubtitle(RapportMensuelScreenState::PeriodType::Month, kStart, kEnd));
+    doc.addHeading(
+        RapportMensuelScreenState::buildTitrePeriode(RapportMensuelScreenState::PeriodType::Month, kStart, kEnd),
+        RapportMensuelScreenState::generatePDFSubtitle(RapportMensuelScreenState::PeriodType::Month, kStart, kEnd));
     for (const auto& [name, table] : p.groups) {
         doc.addBand(name + QStringLiteral("  —  ") + QString::number(table.size()) + QStringLiteral(" sanction(s)"));
         doc.addSpace(5);
@@ -167,29 +175,23 @@ void floorDocument(benchmark::State& state) {
     }
 }
 
-class KeepingReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration) times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> times;  // milliseconds
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    benchmark::RegisterBenchmark("ReportFrame.discipline1000", ours)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("Floor.bareLibharu1000", floorDocument)->Unit(benchmark::kMillisecond);
-    benchmark::Initialize(&argc, argv);
-    KeepingReporter reporter;
+    benchmark::RegisterBenchmark("ReportFrame.discipline1000", ours)
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(bench::kRepetitions);
+    benchmark::RegisterBenchmark("Floor.bareLibharu1000", floorDocument)
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(bench::kRepetitions);
+    bench::initialize(&argc, argv);
+    bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double o = reporter.times["ReportFrame.discipline1000"];
-    const double f = reporter.times["Floor.bareLibharu1000"];
-    std::printf("figure: PDF report 1,000 rows   ours %8.3f ms   floor %8.3f ms   ratio %.3f   (goal <= 2.00)%s\n", o, f,
-                f > 0 ? o / f : 0.0, f > 0 && o / f <= 2.0 ? "" : "  NOT MET");
+    const double o = reporter.time("ReportFrame.discipline1000");
+    const double f = reporter.time("Floor.bareLibharu1000");
+    std::printf("figure: PDF report 1,000 rows   ours %8.3f ms   floor %8.3f ms   ratio %.3f   (goal <= 2.00)%s\n", o,
+                f, f > 0 ? o / f : 0.0, f > 0 && o / f <= 2.0 ? "" : "  NOT MET");
     benchmark::Shutdown();
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 
 #include <QObject>
+#include <QTimer>
 #include <chrono>
 #include <exception>
 #include <functional>
@@ -48,10 +49,14 @@ struct RaceState {
     bool settled = false;
     TimeLimited<T> result;
     std::function<void(TimeLimited<T>)> late;
+    // The limit on the real clock: stopped as soon as the race is settled, so that a finished operation
+    // leaves no timer running until its limit (thousands of them slow every timer of the thread down).
+    std::unique_ptr<QTimer> limit;
 
     void settle(TimeLimited<T> r) {
         if (settled) return;
         settled = true;
+        if (limit) limit->stop();
         result = std::move(r);
         Q_EMIT signal.settled();
     }
@@ -97,7 +102,20 @@ QCoro::Task<TimeLimited<T>> raceTimeLimit(QCoro::Task<T> work, std::chrono::mill
     state->late = std::move(late);
     auto operation = detail::runOperation<T>(state, std::move(work));
     if (!state->settled) {
-        auto timing = detail::runLimit<T>(state, limit);
+        if (Clock::instance().isFake()) {
+            auto timing = detail::runLimit<T>(state, limit);
+        } else {
+            state->limit = std::make_unique<QTimer>();
+            state->limit->setSingleShot(true);
+            state->limit->setTimerType(Qt::PreciseTimer);
+            detail::RaceState<T>* raw = state.get();  // the timer belongs to the state: it never outlives it
+            QObject::connect(state->limit.get(), &QTimer::timeout, &state->signal, [raw] {
+                TimeLimited<T> r;
+                r.end = TimeLimited<T>::End::TimedOut;
+                raw->settle(std::move(r));
+            });
+            state->limit->start(limit);
+        }
         if (!state->settled) co_await qCoro(&state->signal, &detail::RaceSignal::settled);
     }
     TimeLimited<T> out = state->result;

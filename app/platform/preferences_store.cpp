@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sqlite3.h>
 #include <unistd.h>
 #include <utility>
 
@@ -40,6 +42,28 @@ std::optional<double> PreferencesStore::getDouble(const QString& key) { return t
 std::optional<bool> PreferencesStore::getBool(const QString& key) { return typed<bool>(*this, key); }
 std::optional<QStringList> PreferencesStore::getStringList(const QString& key) {
     return typed<QStringList>(*this, key);
+}
+
+void PreferencesStore::setEntries(const std::vector<Entry>& entries) {
+    for (const Entry& e : entries) {
+        if (const auto* utf8 = std::get_if<std::string_view>(&e.value))
+            set(e.key, PrefValue(QString::fromUtf8(utf8->data(), qsizetype(utf8->size()))));
+        else
+            set(e.key, std::get<PrefValue>(e.value));
+    }
+}
+
+bool PreferencesStore::read(const QString& key, const std::function<void(std::string_view)>& onText,
+                            const std::function<void(const PrefValue&)>& onOther) {
+    const std::optional<PrefValue> value = get(key);
+    if (!value) return false;
+    if (const QString* text = std::get_if<QString>(&*value)) {
+        const QByteArray utf8 = text->toUtf8();
+        onText(std::string_view(utf8.constData(), std::size_t(utf8.size())));
+    } else {
+        onOther(*value);
+    }
+    return true;
 }
 
 // ---- SQLite ----
@@ -79,6 +103,33 @@ bool lacksDatabaseHeader(const QString& path) {
 bool pathTaken(const QString& path) {
     struct stat st {};
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+// The handle's last error says the file is not a sound database (as isDamage does for the driver's errors).
+bool isDamage(sqlite3* db) {
+    const int code = sqlite3_errcode(db) & 0xff;
+    return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
+}
+
+// Errors of calls made on the SQLite handle itself: the operation, the key, SQLite's message.
+[[noreturn]] void failSqlite(const QString& what, sqlite3* db) {
+    throw StoreError((QStringLiteral("preferences: ") + what + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(db)))
+                         .toStdString());
+}
+
+// A prepared statement, finalized when it goes.
+struct Statement {
+    sqlite3_stmt* s = nullptr;
+    Statement() = default;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    ~Statement() { sqlite3_finalize(s); }
+};
+
+// Binds UTF-8 bytes that outlive the statement's step (never as NULL: an empty text stays a text).
+int bindUtf8(sqlite3_stmt* s, int index, std::string_view text) {
+    return sqlite3_bind_text64(s, index, text.data() ? text.data() : "", sqlite3_uint64(text.size()), SQLITE_STATIC,
+                               SQLITE_UTF8);
 }
 
 void makePrivateFile(const QString& path) {
@@ -262,6 +313,120 @@ void SqlitePreferencesStore::set(const QString& key, const PrefValue& value) {
     q.addBindValue(kind);
     q.addBindValue(v);
     if (!q.exec()) failed(QStringLiteral("cannot write \"") + key + u'"', q.lastError());
+}
+
+sqlite3* SqlitePreferencesStore::handle() {
+    open();
+    const QVariant h = QSqlDatabase::database(m_connection, false).driver()->handle();
+    sqlite3* db = h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3* const*>(h.constData())
+                                                                         : nullptr;
+    if (!db) throw StoreError("preferences: the store's connection is not open");
+    return db;
+}
+
+void SqlitePreferencesStore::setEntries(const std::vector<Entry>& entries) {
+    if (entries.empty()) return;
+    sqlite3* db = handle();
+    // One transaction: one commit (and one sync) for every entry, and nothing written if any write fails.
+    if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+        failSqlite(QStringLiteral("cannot start writing"), db);
+    QString failure;
+    bool damaged = false;
+    {
+        Statement st;
+        if (sqlite3_prepare_v2(db,
+                               "INSERT INTO prefs (key, kind, value) VALUES (?, ?, ?) "
+                               "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value",
+                               -1, &st.s, nullptr) != SQLITE_OK)
+            failure = QStringLiteral("cannot write (nothing was written): ") + QString::fromUtf8(sqlite3_errmsg(db)),
+            damaged = isDamage(db);
+        for (std::size_t i = 0; failure.isEmpty() && i < entries.size(); ++i) {
+            const Entry& e = entries[i];
+            const QByteArray key = e.key.toUtf8();
+            QByteArray converted;  // a text or a list given as a value, as UTF-8, alive until the step
+            int kind = KText;
+            int rc = bindUtf8(st.s, 1, std::string_view(key.constData(), std::size_t(key.size())));
+            if (const auto* utf8 = std::get_if<std::string_view>(&e.value)) {
+                if (rc == SQLITE_OK) rc = bindUtf8(st.s, 3, *utf8);
+            } else {
+                std::visit(
+                    [&](const auto& x) {
+                        using T = std::decay_t<decltype(x)>;
+                        if constexpr (std::is_same_v<T, QString>) {
+                            kind = KText;
+                            converted = x.toUtf8();
+                        } else if constexpr (std::is_same_v<T, qint64>) {
+                            kind = KInt;
+                            if (rc == SQLITE_OK) rc = sqlite3_bind_int64(st.s, 3, x);
+                        } else if constexpr (std::is_same_v<T, double>) {
+                            kind = KReal;
+                            if (rc == SQLITE_OK) rc = sqlite3_bind_double(st.s, 3, x);
+                        } else if constexpr (std::is_same_v<T, bool>) {
+                            kind = KFlag;
+                            if (rc == SQLITE_OK) rc = sqlite3_bind_int64(st.s, 3, x ? 1 : 0);
+                        } else {
+                            Json arr = Json::array();
+                            for (const QString& t : x) arr.push_back(t.toStdString());
+                            kind = KList;
+                            converted = dumpCompact(arr).toUtf8();
+                        }
+                    },
+                    std::get<PrefValue>(e.value));
+                if (rc == SQLITE_OK && (kind == KText || kind == KList))
+                    rc = bindUtf8(st.s, 3, std::string_view(converted.constData(), std::size_t(converted.size())));
+            }
+            if (rc == SQLITE_OK) rc = sqlite3_bind_int(st.s, 2, kind);
+            if (rc == SQLITE_OK) rc = sqlite3_step(st.s);
+            if (rc != SQLITE_DONE) {
+                failure = QStringLiteral("cannot write \"") + e.key + QStringLiteral("\" (nothing was written): ") +
+                          QString::fromUtf8(sqlite3_errmsg(db));
+                damaged = isDamage(db);
+                break;
+            }
+            sqlite3_reset(st.s);
+            sqlite3_clear_bindings(st.s);
+        }
+    }
+    if (failure.isEmpty()) {
+        if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return;
+        failure = QStringLiteral("cannot write (nothing was written): ") + QString::fromUtf8(sqlite3_errmsg(db));
+        damaged = isDamage(db);
+    }
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    // Damage met here moves the file aside at the next operation, as for the driver's statements.
+    if (damaged) m_damage = failure;
+    throw StoreError((QStringLiteral("preferences: ") + failure).toStdString());
+}
+
+bool SqlitePreferencesStore::read(const QString& key, const std::function<void(std::string_view)>& onText,
+                                  const std::function<void(const PrefValue&)>& onOther) {
+    sqlite3* db = handle();
+    {
+        Statement st;
+        const QByteArray k = key.toUtf8();
+        if (sqlite3_prepare_v2(db, "SELECT kind, value FROM prefs WHERE key = ?", -1, &st.s, nullptr) != SQLITE_OK ||
+            bindUtf8(st.s, 1, std::string_view(k.constData(), std::size_t(k.size()))) != SQLITE_OK) {
+            if (isDamage(db)) m_damage = QString::fromUtf8(sqlite3_errmsg(db));
+            failSqlite(QStringLiteral("cannot read \"") + key + u'"', db);
+        }
+        const int rc = sqlite3_step(st.s);
+        if (rc == SQLITE_DONE) return false;
+        if (rc != SQLITE_ROW) {
+            if (isDamage(db)) m_damage = QString::fromUtf8(sqlite3_errmsg(db));
+            failSqlite(QStringLiteral("cannot read \"") + key + u'"', db);
+        }
+        if (sqlite3_column_int(st.s, 0) == KText) {
+            // The text as SQLite keeps it (UTF-8): no conversion and no copy.
+            const char* text = reinterpret_cast<const char*>(sqlite3_column_text(st.s, 1));
+            const int size = sqlite3_column_bytes(st.s, 1);
+            onText(std::string_view(text ? text : "", std::size_t(size)));
+            return true;
+        }
+    }
+    const std::optional<PrefValue> value = get(key);  // the other kinds, read as get() reads them
+    if (!value) return false;
+    onOther(*value);
+    return true;
 }
 
 void SqlitePreferencesStore::remove(const QString& key) {

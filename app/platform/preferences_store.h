@@ -2,10 +2,15 @@
 // The preferences store: typed key-value entries that outlive the process.
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <variant>
+#include <vector>
+
+struct sqlite3;
 
 class QSqlError;
 
@@ -35,6 +40,22 @@ public:
     // Every stored key (no particular order). Throws StoreError.
     virtual QStringList keys() = 0;
 
+    // One entry of a write of several: a value, or a text given as its UTF-8 bytes (a large JSON text is
+    // written without a copy in another encoding; the bytes must stay valid during the call).
+    struct Entry {
+        QString key;
+        std::variant<PrefValue, std::string_view> value;
+    };
+    // Writes the entries in order. The SQLite store writes them in one transaction (one commit): all of them
+    // or, on a failure, none. This default writes them one by one with set(), stopping at the first
+    // failure. Throws StoreError.
+    virtual void setEntries(const std::vector<Entry>& entries);
+    // Reads an entry without converting its text: a text goes to `onText` as its UTF-8 bytes (valid only
+    // during the call), an entry of any other kind to `onOther` as get() gives it. False when get() would
+    // give nothing. Throws StoreError.
+    virtual bool read(const QString& key, const std::function<void(std::string_view)>& onText,
+                      const std::function<void(const PrefValue&)>& onOther);
+
     // Typed readers: nothing when absent or of another kind.
     std::optional<QString> getString(const QString& key);
     std::optional<qint64> getInt(const QString& key);
@@ -61,6 +82,9 @@ public:
     void remove(const QString& key) override;
     void removeKeys(const QStringList& keys) override;
     QStringList keys() override;
+    void setEntries(const std::vector<Entry>& entries) override;
+    bool read(const QString& key, const std::function<void(std::string_view)>& onText,
+              const std::function<void(const PrefValue&)>& onOther) override;
 
     const QString& filePath() const { return m_filePath; }
     // Where the damaged file was moved when this store opened; empty when nothing was moved.
@@ -75,6 +99,8 @@ private:
     // Throws StoreError for a failed statement, noting damage so that the next operation moves the file aside.
     [[noreturn]] void failed(const QString& what, const QSqlError& e);
     QString m_damage;
+    // The open connection's own SQLite handle (texts go in and out as UTF-8 through it).
+    sqlite3* handle();
     QString m_movedAside;
     QString m_filePath;
     QString m_connection;

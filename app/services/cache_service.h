@@ -19,8 +19,12 @@ class CacheService {
 public:
     CacheService() = default;
 
-    // Stores the value by its kind, then the device-local time under key + "_date". Throws StoreError.
+    // Stores the value by its kind and the device-local time under key + "_date", both in one write of the
+    // store. Throws StoreError.
     QCoro::Task<> saveToCache(QString key, CacheValue value);
+    // saveToCache of a JSON value, done before it returns and without copying the value (a large reply
+    // that the caller keeps). Throws StoreError.
+    void saveJson(const QString& key, const Json& value);
     // Nothing when absent; a stored text is decoded as JSON (a text that is not JSON comes back as a
     // Json string); other kinds come back as stored.
     QCoro::Task<std::optional<Json>> loadFromCache(QString key);

@@ -65,9 +65,7 @@ QCoro::Task<OfflineLoadResult> loadWithOfflineCopy(OfflineCopyRequest request) {
             auto fetching = request.fetch(*session);
             Json reply = co_await std::move(fetching);
             if (!request.check(reply)) throw ScreenException::unexpectedReply();
-            CacheService cache;
-            auto saving = cache.saveToCache(key, CacheValue(std::in_place_type<Json>, reply));
-            co_await std::move(saving);
+            CacheService().saveJson(key, reply);  // the reply itself, not a copy of it
             OfflineLoadResult result;
             result.outcome = Outcome::Fresh;
             result.data = std::move(reply);

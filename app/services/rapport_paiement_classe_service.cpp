@@ -5,6 +5,7 @@
 #include "kit/row_reader.h"
 
 #include <QHash>
+#include <algorithm>
 
 namespace tavrin {
 
@@ -22,11 +23,12 @@ const Json& valueOf(const Json& row, const char* key) {
     return v ? *v : kNull;
 }
 
-std::vector<Json> tranchesOf(const Json& student) {
-    std::vector<Json> out;
+// The student's tranches, in place (never copied).
+std::vector<const Json*> tranchesOf(const Json& student) {
+    std::vector<const Json*> out;
     const Json* list = member(student, "tranches");
     if (list && list->is_array())
-        for (const Json& t : *list) out.push_back(t);
+        for (const Json& t : *list) out.push_back(&t);
     return out;
 }
 
@@ -57,27 +59,36 @@ pdf::ReportStyle RapportPaiementClasseService::reportStyle() {
 RapportPaiementClasseService::Table RapportPaiementClasseService::buildTable(const std::vector<Json>& students) {
     Table table;
     if (students.empty()) return table;
-    // The tranche columns: (name, occurrence within one student's list), in order of first appearance.
-    QList<QPair<QString, int>> columns;
-    QHash<QString, int> columnOf;  // name + "\n" + occurrence
-    const auto key = [](const QString& name, int occurrence) { return name + QLatin1Char('\n') + QString::number(occurrence); };
-    std::vector<std::vector<Json>> all;
+    // The tranche columns: (name, occurrence within one student's list), in order of first appearance. Each
+    // tranche's column is found once, by its name and then its occurrence.
+    QList<QString> columnNames;
+    QHash<QString, std::vector<int>> columnsByName;  // name -> the column of each occurrence
+    struct Placed {
+        const Json* tranche;
+        int column;
+    };
+    std::vector<std::vector<Placed>> all;
     all.reserve(students.size());
     for (const Json& student : students) {
-        all.push_back(tranchesOf(student));
-        QHash<QString, int> seen;
-        for (const Json& t : all.back()) {
-            const QString name = trancheName(t);
-            const int occurrence = seen[name]++;
-            const QString k = key(name, occurrence);
-            if (!columnOf.contains(k)) {
-                columnOf.insert(k, int(columns.size()));
-                columns.append({name, occurrence});
+        std::vector<Placed> placed;
+        std::vector<std::pair<QString, int>> seen;  // name -> occurrences so far (a student has a few tranches)
+        for (const Json* t : tranchesOf(student)) {
+            QString name = trancheName(*t);
+            auto it = std::find_if(seen.begin(), seen.end(), [&name](const auto& s) { return s.first == name; });
+            const int occurrence = it == seen.end() ? 0 : it->second;
+            if (it == seen.end()) seen.emplace_back(name, 1);
+            else ++it->second;
+            std::vector<int>& byOccurrence = columnsByName[name];
+            if (int(byOccurrence.size()) <= occurrence) {
+                byOccurrence.push_back(int(columnNames.size()));
+                columnNames.append(std::move(name));
             }
+            placed.push_back({t, byOccurrence[std::size_t(occurrence)]});
         }
+        all.push_back(std::move(placed));
     }
     table.headers << QStringLiteral("#") << QStringLiteral("Élève") << QStringLiteral("Matricule");
-    for (const auto& c : columns) table.headers << c.first;
+    for (const QString& name : columnNames) table.headers << name;
     table.headers << QStringLiteral("Statut");
     table.rows.reserve(qsizetype(students.size()));
     for (std::size_t i = 0; i < students.size(); ++i) {
@@ -87,15 +98,11 @@ RapportPaiementClasseService::Table RapportPaiementClasseService::buildTable(con
         cells[1] = rows::text(student, {"name"});
         cells[2] = rows::text(student, {"matricule"});
         bool settled = true;
-        QHash<QString, int> seen;
-        for (const Json& t : all[i]) {
-            const QString name = trancheName(t);
-            const int occurrence = seen[name]++;
-            const Json& paid = valueOf(t, "amount_paid");
-            const Json& due = valueOf(t, "amount_due");
+        for (const Placed& p : all[i]) {
+            const Json& paid = valueOf(*p.tranche, "amount_paid");
+            const Json& due = valueOf(*p.tranche, "amount_due");
             if (money::readOrZero(paid) < money::readOrZero(due)) settled = false;
-            cells[3 + columnOf.value(key(name, occurrence))] =
-                money::wholeSuffixedOf(paid) + QStringLiteral("/") + money::wholeSuffixedOf(due);
+            cells[3 + p.column] = money::wholeSuffixedOf(paid) + QStringLiteral("/") + money::wholeSuffixedOf(due);
         }
         cells.last() = settled ? QStringLiteral("Soldé") : QStringLiteral("En cours");
         if (settled) ++table.fullyPaid;

@@ -295,6 +295,58 @@ private Q_SLOTS:
         QCOMPARE(store.getBool(QStringLiteral("kept")), std::optional<bool>(true));
     }
 
+    // Entries written together go in one commit, a text given as UTF-8 reads back as the same text, and a
+    // failure on any entry writes none of them.
+    void setEntriesIsOneTransaction() {
+        const QString file = path(QStringLiteral("set-entries"));
+        SqlitePreferencesStore store(file);
+        store.set(QStringLiteral("copy"), PrefValue(QStringLiteral("ancienne")));
+        store.set(QStringLiteral("copy_date"), PrefValue(QStringLiteral("hier")));
+        const QString text = QStringLiteral("[\"Élève « 1 » — 5 €\", \"\U0001F600\"]") + bigText;
+        const QByteArray utf8 = text.toUtf8();
+        {
+            test::CommitCounter commits(file);
+            QVERIFY(commits.attached());
+            store.setEntries({{QStringLiteral("copy"), std::string_view(utf8.constData(), std::size_t(utf8.size()))},
+                              {QStringLiteral("copy_date"), PrefValue(QStringLiteral("aujourd'hui"))},
+                              {QStringLiteral("count"), PrefValue(qint64(3))},
+                              {QStringLiteral("list"), PrefValue(QStringList{QStringLiteral("a"), QString()})},
+                              {QStringLiteral("empty"), std::string_view()}});
+            QCOMPARE(commits.count(), 1);
+        }
+        QCOMPARE(store.getString(QStringLiteral("copy")), std::optional<QString>(text));
+        QCOMPARE(store.getString(QStringLiteral("copy_date")), std::optional<QString>(QStringLiteral("aujourd'hui")));
+        QCOMPARE(store.getInt(QStringLiteral("count")), std::optional<qint64>(3));
+        QCOMPARE(store.getStringList(QStringLiteral("list")), std::optional<QStringList>(QStringList{QStringLiteral("a"), QString()}));
+        QCOMPARE(store.getString(QStringLiteral("empty")), std::optional<QString>(QString()));
+
+        // read(): a text as its UTF-8 bytes, another kind as get() gives it, nothing for an absent key.
+        QByteArray back;
+        std::optional<PrefValue> other;
+        const auto onText = [&back](std::string_view t) { back = QByteArray(t.data(), qsizetype(t.size())); };
+        const auto onOther = [&other](const PrefValue& v) { other = v; };
+        QVERIFY(store.read(QStringLiteral("copy"), onText, onOther));
+        QCOMPARE(back, utf8);
+        QVERIFY(!other);
+        QVERIFY(store.read(QStringLiteral("count"), onText, onOther));
+        QCOMPARE(other, std::optional<PrefValue>(PrefValue(qint64(3))));
+        QVERIFY(!store.read(QStringLiteral("absent"), onText, onOther));
+
+        QVERIFY(execOn(file, QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON prefs WHEN old.key = 'copy_date' "
+                                            "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+        {
+            test::CommitCounter commits(file);
+            QVERIFY_THROWS_EXCEPTION(StoreError, store.setEntries({{QStringLiteral("copy"), PrefValue(QStringLiteral("nouvelle"))},
+                                                                   {QStringLiteral("copy_date"), PrefValue(QStringLiteral("demain"))}}));
+            QCOMPARE(commits.count(), 0);
+        }
+        QCOMPARE(store.getString(QStringLiteral("copy")), std::optional<QString>(text));
+        QCOMPARE(store.getString(QStringLiteral("copy_date")), std::optional<QString>(QStringLiteral("aujourd'hui")));
+        // The store is usable after the failed write.
+        store.set(QStringLiteral("after"), PrefValue(true));
+        QCOMPARE(store.getBool(QStringLiteral("after")), std::optional<bool>(true));
+    }
+
     // A writer killed in the middle of its writes leaves every other entry readable and intact.
     void killedWriterLeavesOtherEntries() {
         const QString file = path(QStringLiteral("killed"));

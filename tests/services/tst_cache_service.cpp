@@ -3,6 +3,7 @@
 #include "services/cache_service.h"
 #include "services/task_wait.h"
 #include "support/in_memory_preferences_store.h"
+#include "support/sqlite_commits.h"
 #include "support/test_support.h"
 
 #include <QTemporaryDir>
@@ -145,6 +146,27 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(FormatError, test::wait(m_cache.getCacheDate(QStringLiteral("bad"))));
         m_store->set(QStringLiteral("num_date"), PrefValue(qint64(17)));
         QVERIFY_THROWS_EXCEPTION(FormatError, test::wait(m_cache.getCacheDate(QStringLiteral("num"))));
+    }
+
+    // A save is one commit of the store (the copy and its time together); saveJson stores what saveToCache
+    // stores, and a large copy with every kind of character comes back whole.
+    void saveIsOneCommitAndSaveJsonMatches() {
+        Json rows = Json::array();
+        for (int i = 0; i < 2000; ++i)
+            rows.push_back({{"id", i}, {"nom", "Élève « " + std::to_string(i) + " » — 5 € \U0001F600"}, {"motif", nullptr}});
+        {
+            test::CommitCounter commits(m_store->filePath());
+            QVERIFY(commits.attached());
+            test::wait(m_cache.saveToCache(QStringLiteral("big"), rows));
+            QCOMPARE(commits.count(), 1);
+            m_cache.saveJson(QStringLiteral("big_json"), rows);
+            QCOMPARE(commits.count(), 2);
+        }
+        QCOMPARE(m_store->get(QStringLiteral("big_json")), m_store->get(QStringLiteral("big")));
+        QVERIFY(m_store->getString(QStringLiteral("big_json_date")).has_value());
+        QCOMPARE(test::wait(m_cache.loadFromCache(QStringLiteral("big_json"))), std::optional<Json>(rows));
+        m_cache.saveJson(QStringLiteral("scalar"), Json(12));
+        QCOMPARE(m_store->get(QStringLiteral("scalar")), std::optional<PrefValue>(PrefValue(qint64(12))));
     }
 
     void failedValueWriteLeavesTheOldCopy() {

@@ -339,9 +339,7 @@ QCoro::Task<> ActivitiesScreenState::fetchUpcomingInterrogations() {
                 ApiClient::instance().rpc(u"query_upcoming_interrogations"_s, std::move(params), *session);
             rows = co_await std::move(calling);
             if (!isListOfObjects(rows)) co_return;  // another shape: ignored, the copy stays
-            CacheService cache;
-            auto saving = cache.saveToCache(key, CacheValue(std::in_place_type<Json>, rows));
-            co_await std::move(saving);
+            CacheService().saveJson(key, rows);
         } else {
             CacheService cache;
             auto copying = cache.loadFromCache(key);

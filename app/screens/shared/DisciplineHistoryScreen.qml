@@ -112,6 +112,7 @@ Page {
             required property string headline
             required property string typeText
             required property string typeColor
+            required property color typeTint
             required property string motif
             required property string author
             required property string timeText
@@ -155,8 +156,7 @@ Page {
                             width: badgeText.implicitWidth + 16
                             height: badgeText.implicitHeight + 6
                             radius: 8
-                            color: Qt.rgba(Qt.color(entry.typeColor).r, Qt.color(entry.typeColor).g,
-                                           Qt.color(entry.typeColor).b, 0.12)
+                            color: entry.typeTint
                             PlainLabel {
                                 id: badgeText
                                 objectName: "historyBadge"

@@ -63,6 +63,13 @@ DisciplineHistoryScreenState::DisciplineHistoryScreenState(QObject* parent)
                                       [](const Json& row) {
                                           return QVariant(colourText(typeColour(rows::text(row, {"type_action"}))));
                                       }),
+               // The badge's background: the type's colour at 12 % opacity (worked out here, not per card in QML).
+               RowListModel::computed("typeTint",
+                                      [](const Json& row) {
+                                          QColor tint = QColor::fromRgba(typeColour(rows::text(row, {"type_action"})));
+                                          tint.setAlphaF(0.12f);
+                                          return QVariant(tint);
+                                      }),
                RowListModel::field("motif", {"motif"}),
                RowListModel::computed("author",
                                       [](const Json& row) {

@@ -35,8 +35,8 @@ namespace tavrin {
 class DisciplineHistoryScreenState : public ScreenState {
     Q_OBJECT
     QML_ELEMENT
-    // The shown cards. Roles: headline ("name (class)"), typeText, typeColor (#AARRGGBB), motif ("" for no
-    // motif line), author ("Par : ..."), timeText, deletable.
+    // The shown cards. Roles: headline ("name (class)"), typeText, typeColor (#AARRGGBB), typeTint (that
+    // colour at 12 % opacity, a colour), motif ("" for no motif line), author ("Par : ..."), timeText, deletable.
     Q_PROPERTY(tavrin::RowListModel* logs READ logs CONSTANT)
     Q_PROPERTY(tavrin::TavTableCalendarModel* calendar READ calendar CONSTANT)
     Q_PROPERTY(tavrin::Question* deleteQuestion READ deleteQuestion CONSTANT)

@@ -1,0 +1,468 @@
+// Long lists while they scroll: the discipline history on one busy day of a 10,000-row offline copy (1,000
+// cards shown) and the cashier's day of payments (1,000 students), each scrolled from the top to the end a
+// fixed number of pixels per frame, against a bare ListView of 1,000 plain delegates (a rectangle and one
+// line of text, the cards' height) scrolled the same way in the same window. Each frame's render time is
+// taken from the start of its synchronisation (QQuickWindow::beforeSynchronizing) to its swap
+// (QQuickWindow::frameSwapped). Per list: the 95th percentile and the slowest frame of each pass, the median
+// of the passes (--runs N, 5 by default, after one warm-up pass; --step PX per frame, 96 by default).
+// Goals: the 95th percentile <= 1.5x the floor's, the slowest frame <= 2x the floor's slowest.
+// TAVRIN_BENCH_SCREENSHOTS=<folder> saves the first screen of each list there (to compare delegates by eye).
+#include <qcoro/qcorotask.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/json.h"
+#include "dev_backend.h"
+#include "platform/backend_client.h"
+#include "platform/clock.h"
+#include "platform/link_monitor.h"
+#include "platform/preferences_store.h"
+#include "platform/secure_store.h"
+#include "routing/page_stack.h"
+#include "screens/shared/discipline_history_screen.h"
+#include "services/auth_notifier.h"
+#include "services/cache_service.h"
+#include "services/connectivity_service.h"
+#include "services/secure_storage_service.h"
+
+using namespace tavrin;
+
+namespace {
+
+const QString kSchool = QStringLiteral("5c2e9f0a-0d6b-4e43-9a59-000000000001");
+const QString kDirectorId = QStringLiteral("5c2e9f0a-0d6b-4e43-9a59-100000000004");
+const QString kCashierId = QStringLiteral("5c2e9f0a-0d6b-4e43-9a59-100000000006");
+// The busy day, in Kinshasa time; the clock stands at 10:00 UTC (11:00 in Kinshasa) on it.
+const QDate kBusyDay(2026, 3, 4);
+constexpr int kCards = 1000;
+constexpr int kCopyRows = 10000;
+
+QString sessionText(const QString& userId, const QString& role, const QString& name) {
+    return QStringLiteral(
+               R"({"userId":"%1","role":"%2","schoolId":"%3","fullName":"%4","schoolName":"Complexe Scolaire Démo","matricule":null})")
+        .arg(userId, role, kSchool, name);
+}
+
+class BenchSecureStore : public SecureStore {
+public:
+    QString session;
+    QCoro::Task<SecureReadResult> read(QString key) override {
+        SecureReadResult result = key == QLatin1String("user_session") && !session.isEmpty()
+                                      ? SecureReadResult::found(session)
+                                      : SecureReadResult::notFound();
+        co_return result;
+    }
+    QCoro::Task<> write(QString key, QString value) override {
+        if (key == QLatin1String("user_session")) session = value;
+        co_return;
+    }
+    QCoro::Task<> remove(QString key) override {
+        if (key == QLatin1String("user_session")) session.clear();
+        co_return;
+    }
+};
+
+class BenchLink : public LinkMonitor {
+public:
+    bool up = true;
+    QCoro::Task<LinkTypes> currentLinks() override {
+        LinkTypes links{up ? LinkType::Wifi : LinkType::None};
+        co_return links;
+    }
+};
+
+// 10,000 rows of "query_discipline_logs": kCards on the busy day, the others on the 27 days before it.
+Json disciplineRows() {
+    static const char* types[] = {"Retard", "Convocation", "Renvoi", "Exclusion"};
+    static const char* classes[] = {"1ère A", "2ème B", "3ème A", "4ème C"};
+    Json rows = Json::array();
+    for (int i = 0; i < kCopyRows; ++i) {
+        const QDate day = i < kCards ? kBusyDay : kBusyDay.addDays(-1 - i % 27);
+        char id[40];
+        std::snprintf(id, sizeof id, "d%07d-0000-4000-8000-%012d", i, i);
+        char student[40];
+        std::snprintf(student, sizeof student, "f%07d-0000-4000-8000-000000000001", i % 400);
+        char createdAt[48];
+        std::snprintf(createdAt, sizeof createdAt, "%04d-%02d-%02dT%02d:%02d:00.123456+00:00", day.year(), day.month(),
+                      day.day(), 6 + i % 12, i % 60);
+        rows.push_back(Json{{"id", id},
+                            {"type_action", types[i % 4]},
+                            {"student_name", "Élève Numéro " + std::to_string(i % 400) + " Kalala"},
+                            {"class_name", classes[i % 4]},
+                            {"author_name", i % 5 == 0 ? Json(nullptr) : Json("Jean Kabila")},
+                            {"motif", i % 3 == 0 ? Json(nullptr) : Json("Arrivé en retard après la récréation")},
+                            {"created_at", createdAt},
+                            {"student_id", student},
+                            {"class_id", "c1000000-0000-4000-8000-00000000000" + std::to_string(i % 4)}});
+    }
+    return rows;
+}
+
+// The stand-in's replies for the cashier: one day of kCards students, one to three tranches each.
+std::string cashierScenario() {
+    static const char* classes[] = {"1ère A", "2ème B", "3ème A", "4ème C"};
+    Json day = Json::array();
+    for (int i = 0; i < kCards; ++i) {
+        Json tranches = Json::array();
+        for (int t = 0; t <= i % 3; ++t) {
+            char payment[40];
+            std::snprintf(payment, sizeof payment, "p%07d-0000-4000-8000-%012d", i, t);
+            const bool full = (i + t) % 2 == 0;
+            tranches.push_back(Json{{"payment_id", payment},
+                                    {"tranche_name", std::to_string(t + 1) + (t == 0 ? "ère Tranche" : "ème Tranche")},
+                                    {"is_fully_paid", full},
+                                    {"amount_paid", full ? Json(150) : Json("50")},
+                                    {"total_paid_so_far", full ? Json(150) : Json("950,50")},
+                                    {"amount_due", full ? Json(150) : Json("1 200,50")}});
+        }
+        char student[40];
+        std::snprintf(student, sizeof student, "f%07d-0000-4000-8000-000000000001", i);
+        day.push_back(Json{{"student_id", student},
+                           {"student_name", "Élève Numéro " + std::to_string(i) + " Kalala"},
+                           {"class_nom", classes[i % 4]},
+                           {"tranches", std::move(tranches)}});
+    }
+    Json scenario = {
+        {"procedures",
+         {{"set_app_context", {{"body", nullptr}}}, {"get_payments_by_date", {{"default", {{"body", day}}}}}}}};
+    return scenario.dump();
+}
+
+// One list in the window: what QML to show, and the ListView inside it.
+struct Case {
+    const char* name;
+    QByteArray qml;
+    const char* listName;
+};
+
+QByteArray screenPage(const char* type) {
+    return QByteArray("import QtQuick\nimport QtQuick.Controls\nimport Tavrin\n") + type +
+           " { anchors.fill: parent }\n";
+}
+
+QByteArray floorPage(qreal delegateHeight) {
+    return QByteArrayLiteral(R"(import QtQuick
+ListView {
+    objectName: "floorList"
+    anchors.fill: parent
+    clip: true
+    model: )") +
+           QByteArray::number(kCards) + QByteArrayLiteral(R"(
+    delegate: Rectangle {
+        required property int index
+        width: ListView.view.width
+        height: )") +
+           QByteArray::number(delegateHeight) + QByteArrayLiteral(R"(
+        color: index % 2 ? "#FFFFFF" : "#F1F5F9"
+        Text { x: 16; anchors.verticalCenter: parent.verticalCenter; text: "Ligne " + parent.index; font.pixelSize: 15 }
+    }
+}
+)");
+}
+
+QQuickItem* findNamed(QQuickItem* root, const QString& name) {
+    if (!root) return nullptr;
+    if (root->objectName() == name) return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* found = findNamed(child, name)) return found;
+    return nullptr;
+}
+
+// Runs the event loop until the condition holds or the time is out.
+bool waitFor(const std::function<bool()>& done, int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// The render time of the frame that follows each scroll step, recorded on whichever thread renders: the step
+// arms the clock; the next frame's synchronisation starts the timing and its swap ends it (other frames, such
+// as a second one asked for by the list itself, are not counted). `swapped` runs (queued, on the window's
+// thread) after each measured frame.
+class FrameClock : public QObject {
+public:
+    FrameClock(QQuickWindow* window, std::function<void()> swapped) : m_swapped(std::move(swapped)) {
+        QObject::connect(
+            window, &QQuickWindow::beforeSynchronizing, this,
+            [this] {
+                if (m_armed.exchange(false)) {
+                    m_start = now();
+                    m_timing = true;
+                }
+            },
+            Qt::DirectConnection);
+        QObject::connect(
+            window, &QQuickWindow::frameSwapped, this,
+            [this] {
+                if (!m_timing.exchange(false)) return;
+                {
+                    std::lock_guard lock(m_mutex);
+                    m_frames.push_back(double(now() - m_start) / 1e6);
+                }
+                QMetaObject::invokeMethod(
+                    this, [this] { m_swapped(); }, Qt::QueuedConnection);
+            },
+            Qt::DirectConnection);
+    }
+    void arm() { m_armed = true; }
+    std::vector<double> take() {
+        std::lock_guard lock(m_mutex);
+        return std::exchange(m_frames, {});
+    }
+
+private:
+    static qint64 now() {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+    std::function<void()> m_swapped;
+    std::atomic<qint64> m_start{0};
+    std::atomic<bool> m_armed{false};
+    std::atomic<bool> m_timing{false};
+    std::mutex m_mutex;
+    std::vector<double> m_frames;  // milliseconds
+};
+
+struct Pass {
+    double p95 = 0;
+    double slowest = 0;
+    int frames = 0;
+};
+
+double percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t i = std::min(v.size() - 1, std::size_t(p * double(v.size() - 1) + 0.5));
+    return v[i];
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Scrolls the list from its top to its end, `step` pixels per frame: each step waits for the frame of the
+// step before it to be swapped.
+Pass scrollOnce(QQuickWindow* window, QQuickItem* list, qreal step) {
+    list->setProperty("contentY", list->property("originY").toReal() - list->property("topMargin").toReal());
+    waitFor([] { return false; }, 200);
+    bool atEnd = false;
+    const qreal startY = list->property("contentY").toReal();
+    int steps = 0;
+    std::unique_ptr<FrameClock> clock;
+    const auto advance = [&] {
+        const qreal top = list->property("originY").toReal() - list->property("topMargin").toReal();
+        const qreal last = top + list->property("contentHeight").toReal() + list->property("topMargin").toReal() +
+                           list->property("bottomMargin").toReal() - list->height();
+        const qreal y = list->property("contentY").toReal();
+        if (y >= last) {
+            atEnd = true;
+            return;
+        }
+        list->setProperty("contentY", std::min(last, y + step));
+        ++steps;
+        clock->arm();
+        window->update();
+    };
+    clock = std::make_unique<FrameClock>(window, advance);
+    advance();
+    if (!waitFor([&] { return atEnd; }, 600000)) throw std::runtime_error("the list did not reach its end");
+    const std::vector<double> frames = clock->take();
+    clock.reset();
+    if (qEnvironmentVariableIsSet("TAVRIN_BENCH_DEBUG"))
+        std::printf("  pass: %d steps, %zu frames, %.0f px\n", steps, frames.size(),
+                    list->property("contentY").toReal() - startY);
+    return Pass{percentile(frames, 0.95), frames.empty() ? 0 : *std::max_element(frames.begin(), frames.end()),
+                int(frames.size())};
+}
+
+int listCount(QQuickItem* list) { return list->property("count").toInt(); }
+
+std::string joined(const std::vector<double>& values) {
+    std::string s;
+    for (double v : values) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.2f ", v);
+        s += text;
+    }
+    return s;
+}
+
+struct Figures {
+    double p95 = 0;
+    double slowest = 0;
+    int frames = 0;
+    qreal cardHeight = 0;
+};
+
+Figures measure(QQmlEngine& engine, QQuickWindow* window, const Case& c, int runs, qreal step,
+                const std::function<bool(QQuickItem*)>& ready) {
+    QQmlComponent component(&engine);
+    component.setData(c.qml, QUrl(QStringLiteral("qrc:/bench/") + QLatin1String(c.name) + QStringLiteral(".qml")));
+    if (!component.isReady()) throw std::runtime_error(component.errorString().toStdString());
+    std::unique_ptr<QObject> object(component.createWithInitialProperties({}, engine.rootContext()));
+    auto* page = qobject_cast<QQuickItem*>(object.get());
+    if (!page) throw std::runtime_error("not an item");
+    page->setParentItem(window->contentItem());
+    page->setSize(window->contentItem()->size());
+    QQuickItem* list = nullptr;
+    if (!waitFor(
+            [&] {
+                list = findNamed(page, QLatin1String(c.listName));
+                return list && ready(list);
+            },
+            120000))
+        throw std::runtime_error(std::string(c.name) + ": the list did not fill");
+    waitFor([] { return false; }, 500);
+    const QString shots = qEnvironmentVariable("TAVRIN_BENCH_SCREENSHOTS");
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        window->grabWindow().save(shots + QLatin1Char('/') + QLatin1String(c.name) + QStringLiteral(".png"));
+    }
+    Figures out;
+    auto* header = list->property("headerItem").value<QQuickItem*>();
+    const qreal headerHeight = header ? header->height() : 0;
+    const qreal startY = list->property("contentY").toReal();
+    scrollOnce(window, list, step);  // warm-up: caches, glyphs, every delegate made once
+    // The cards' mean height: the distance scrolled and the last screen, without the header and the margin.
+    out.cardHeight = (list->property("contentY").toReal() - startY + list->height() - headerHeight -
+                      list->property("bottomMargin").toReal()) /
+                     listCount(list);
+    std::vector<double> p95s, maxes, frames;
+    for (int r = 0; r < runs; ++r) {
+        const Pass pass = scrollOnce(window, list, step);
+        p95s.push_back(pass.p95);
+        maxes.push_back(pass.slowest);
+        frames.push_back(pass.frames);
+    }
+    out.p95 = median(p95s);
+    out.slowest = median(maxes);
+    out.frames = int(median(frames));
+    std::printf("%-22s passes %d   frames/pass %d   p95 %s ms   slowest %s ms\n", c.name, runs, out.frames,
+                joined(p95s).c_str(), joined(maxes).c_str());
+    std::fflush(stdout);
+    object.reset();
+    waitFor([] { return false; }, 300);
+    return out;
+}
+
+void printFigure(const char* what, double ours, double floor, double goal) {
+    const double ratio = floor > 0 ? ours / floor : 0.0;
+    std::printf("figure: %-40s ours %7.2f ms   floor %7.2f ms   ratio %.3f   (goal <= %.2f)%s\n", what, ours, floor,
+                ratio, goal, floor > 0 && ratio <= goal ? "" : "  NOT MET");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int runs = 5;
+    std::string only;  // "history" or "cashier": that list and its floor only
+    qreal step = 96;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
+        if (std::strcmp(argv[i], "--step") == 0) step = std::max(1, std::atoi(argv[i + 1]));
+        if (std::strcmp(argv[i], "--only") == 0) only = argv[i + 1];
+    }
+    QGuiApplication app(argc, argv);
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    QTemporaryDir folder(QCoreApplication::applicationDirPath() + QStringLiteral("/list-bench-XXXXXX"));
+    setPreferencesForTesting(
+        std::make_shared<SqlitePreferencesStore>(folder.path() + QStringLiteral("/preferences.sqlite")));
+    Clock::instance().setFake(QDateTime(kBusyDay, QTime(10, 0), Qt::UTC));
+
+    auto secure = std::make_shared<BenchSecureStore>();
+    auto link = std::make_shared<BenchLink>();
+    SecureStorageService::instance().setStoreForTesting(secure);
+    ConnectivityService::instance().setMonitorForTesting(link);
+
+    dev::DevBackend backend;
+    backend.setScenario(dev::DevJson::parse(cashierScenario()));
+    backend.start();
+    BackendClient::instance().initialize(QString::fromStdString(backend.baseUrl()), QStringLiteral("bench-key"));
+
+    // The director of discipline's offline copy of the history (the link is down while it is shown).
+    const QString director =
+        sessionText(kDirectorId, QStringLiteral("Directeur_Discipline"), QStringLiteral("Tshisekedi Marie"));
+    {
+        CacheService cache;
+        QCoro::waitFor(cache.saveToCache(DisciplineHistoryScreenState::cacheKey(UserSession::fromJson(director)),
+                                         disciplineRows()));
+    }
+
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQuickWindow window;
+    window.resize(600, 900);
+    window.setColor(Qt::white);
+    window.show();
+    if (!waitFor([&] { return window.isExposed(); }, 10000)) {
+        std::fprintf(stderr, "the window was never shown\n");
+        return 1;
+    }
+
+    const auto filled = [](QQuickItem* list) { return listCount(list) == kCards; };
+    Figures history, cashier, historyFloor, cashierFloor;
+    try {
+        if (only != "cashier") {
+            secure->session = director;
+            AuthNotifier::instance().updateSession(UserSession::fromJson(director));
+            link->up = false;
+            history =
+                measure(engine, &window, {"discipline history", screenPage("DisciplineHistoryScreen"), "historyList"},
+                        runs, step, filled);
+            historyFloor = measure(engine, &window, {"floor (history)", floorPage(history.cardHeight), "floorList"},
+                                   runs, step, filled);
+        }
+        if (only != "history") {
+            const QString cashierSession =
+                sessionText(kCashierId, QStringLiteral("Caissier"), QStringLiteral("Kasongo Paul"));
+            secure->session = cashierSession;
+            AuthNotifier::instance().updateSession(UserSession::fromJson(cashierSession));
+            link->up = true;
+            cashier = measure(engine, &window, {"cashier's day", screenPage("CaissierSuiviScreen"), "dayPaymentList"},
+                              runs, step, filled);
+            cashierFloor = measure(engine, &window, {"floor (cashier)", floorPage(cashier.cardHeight), "floorList"},
+                                   runs, step, filled);
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_list_scroll: %s\n", e.what());
+        return 1;
+    }
+    std::printf("card heights: history %.0f px, cashier %.0f px; step %.0f px per frame; window 600x900\n",
+                history.cardHeight, cashier.cardHeight, step);
+    printFigure("history scroll, frame p95", history.p95, historyFloor.p95, 1.5);
+    printFigure("history scroll, slowest frame", history.slowest, historyFloor.slowest, 2.0);
+    printFigure("cashier's day scroll, frame p95", cashier.p95, cashierFloor.p95, 1.5);
+    printFigure("cashier's day scroll, slowest frame", cashier.slowest, cashierFloor.slowest, 2.0);
+    PageStack::instance().clear();
+    backend.stop();
+    Clock::instance().setReal();
+    setPreferencesForTesting(nullptr);
+    return 0;
+}
