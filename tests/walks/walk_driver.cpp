@@ -1,0 +1,194 @@
+#include "walk_driver.h"
+
+#include <QAccessible>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QTest>
+
+#include <cstdio>
+
+namespace tavrin::walk {
+
+namespace {
+
+// Whether a person could see the item: visible, not transparent, of some size, its centre inside the window
+// and inside every clipping item above it.
+bool seen(QQuickItem* item) {
+    if (!item->isVisible() || item->width() < 1 || item->height() < 1) return false;
+    QQuickWindow* window = item->window();
+    if (!window) return false;
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    if (!QRectF(0, 0, window->width(), window->height()).contains(centre)) return false;
+    for (QQuickItem* p = item; p; p = p->parentItem()) {
+        if (p->opacity() <= 0.01) return false;
+        if (p != item && p->clip() && !QRectF(0, 0, p->width(), p->height()).contains(p->mapFromScene(centre)))
+            return false;
+    }
+    return true;
+}
+
+void collect(QQuickItem* item, QList<QQuickItem*>& out) {
+    if (!item->isVisible()) return;
+    if (seen(item)) out << item;
+    for (QQuickItem* child : item->childItems()) collect(child, out);
+}
+
+QString accessibleName(QQuickItem* item) {
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(item);
+    return iface ? iface->text(QAccessible::Name) : QString();
+}
+
+QString textOf(QQuickItem* item) {
+    const QVariant text = item->property("text");
+    return text.metaType().id() == QMetaType::QString ? text.toString() : QString();
+}
+
+// Whether a mouse press was handed to an item (not only to the window).
+struct PressWatch : QObject {
+    bool reachedItem = false;
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::MouseButtonPress && qobject_cast<QQuickItem*>(o)) reachedItem = true;
+        return false;
+    }
+};
+
+}  // namespace
+
+Driver::Driver(QQuickWindow* window, QString shotPrefix) : m_window(window), m_prefix(std::move(shotPrefix)) {
+    QAccessible::setActive(true);
+}
+
+QList<QQuickItem*> Driver::visibleItems() const {
+    QList<QQuickItem*> out;
+    if (m_window) collect(m_window->contentItem(), out);
+    return out;
+}
+
+QQuickItem* Driver::control(const QString& name) const {
+    QQuickItem* found = nullptr;
+    for (QQuickItem* item : visibleItems())
+        if (item->isEnabled() && accessibleName(item) == name) found = item;
+    return found;
+}
+
+QQuickItem* Driver::item(const QString& objectName) const {
+    QQuickItem* found = nullptr;
+    for (QQuickItem* item : visibleItems())
+        if (item->objectName() == objectName) found = item;
+    return found;
+}
+
+bool Driver::shows(const QString& text) const {
+    for (QQuickItem* item : visibleItems())
+        if (textOf(item).contains(text) || accessibleName(item).contains(text)) return true;
+    return false;
+}
+
+QString Driver::screenTexts() const {
+    QStringList lines;
+    for (QQuickItem* item : visibleItems()) {
+        const QString name = accessibleName(item), text = textOf(item);
+        if (name.isEmpty() && text.isEmpty() && item->objectName().isEmpty()) continue;
+        lines << QStringLiteral("  [%1] %2 name=\"%3\" text=\"%4\"%5")
+                     .arg(QString::fromLatin1(item->metaObject()->className()), item->objectName(), name, text,
+                          item->isEnabled() ? QString() : QStringLiteral(" (disabled)"));
+    }
+    lines.removeDuplicates();
+    return lines.join(u'\n');
+}
+
+bool Driver::waitFor(const std::function<bool()>& done, int ms) {
+    return QTest::qWaitFor(done, ms);
+}
+
+QQuickItem* Driver::waitControl(const QString& name) {
+    QQuickItem* found = nullptr;
+    if (!waitFor([&] { return (found = control(name)) != nullptr; })) fail(QStringLiteral("no control named \"%1\"").arg(name));
+    return found;
+}
+
+QQuickItem* Driver::waitItem(const QString& objectName) {
+    QQuickItem* found = nullptr;
+    if (!waitFor([&] { return (found = item(objectName)) != nullptr; })) fail(QStringLiteral("no item \"%1\" on screen").arg(objectName));
+    return found;
+}
+
+void Driver::waitShows(const QString& text) {
+    if (!waitFor([&] { return shows(text); })) fail(QStringLiteral("the screen never showed \"%1\"").arg(text));
+}
+
+void Driver::waitGone(const QString& text) {
+    if (!waitFor([&] { return !shows(text); })) fail(QStringLiteral("the screen still shows \"%1\"").arg(text));
+}
+
+bool Driver::nextFrame() {
+    int frames = 0;
+    const auto c = QObject::connect(m_window, &QQuickWindow::frameSwapped, m_window, [&frames] { ++frames; });
+    m_window->update();
+    const bool drawn = waitFor([&] { return frames > 0; }, 5000);
+    QObject::disconnect(c);
+    return drawn;
+}
+
+void Driver::settle(QQuickItem* item) {
+    // No page on its way in or out, and the item where it was on the frame before.
+    const auto stacksBusy = [this] {
+        for (QObject* o : m_window->findChildren<QObject*>())
+            if (o->inherits("QQuickStackView") && o->property("busy").toBool()) return true;
+        return false;
+    };
+    if (!waitFor([&] { return !stacksBusy(); })) fail(QStringLiteral("a page transition never ended"));
+    QPointF last = item->mapToScene(QPointF(0, 0));
+    for (int i = 0; i < 100; ++i) {
+        if (!nextFrame()) break;
+        const QPointF now = item->mapToScene(QPointF(0, 0));
+        if (now == last) return;
+        last = now;
+    }
+}
+
+void Driver::click(QQuickItem* item) {
+    settle(item);
+    const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    // As a hand does: the pointer comes over the item, then presses.
+    QTest::mouseMove(m_window, centre);
+    nextFrame();
+    PressWatch watch;
+    qApp->installEventFilter(&watch);
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, centre);
+    qApp->removeEventFilter(&watch);
+    if (!watch.reachedItem)
+        fail(QStringLiteral("a click on \"%1\" reached no item").arg(item->objectName().isEmpty() ? accessibleName(item) : item->objectName()));
+}
+
+void Driver::typeInto(QQuickItem* field, const QString& text) {
+    click(field);
+    if (!waitFor([&] { return field->hasActiveFocus(); }, 5000))
+        fail(QStringLiteral("the field \"%1\" never took the focus").arg(field->objectName()));
+    QTest::keyClick(m_window, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(m_window, Qt::Key_Delete);
+    for (const QChar c : text) QTest::keyClick(m_window, c.toLatin1());
+    if (!waitFor([&] { return textOf(field) == text; }, 5000))
+        fail(QStringLiteral("the field \"%1\" reads \"%2\", not \"%3\"").arg(field->objectName(), textOf(field), text));
+}
+
+void Driver::key(Qt::Key key) { QTest::keyClick(m_window, key); }
+
+QString Driver::screenshot(const QString& name) {
+    const QString dir = qEnvironmentVariableIsSet("TAVRIN_SCREENSHOT_DIR") ? qEnvironmentVariable("TAVRIN_SCREENSHOT_DIR")
+                                                                            : QStringLiteral("/tmp/tavrin-walks");
+    QDir().mkpath(dir);
+    const QString path = QStringLiteral("%1/%2-%3-%4.png").arg(dir, m_prefix).arg(++m_shots, 2, 10, QLatin1Char('0')).arg(name);
+    m_window->grabWindow().save(path);
+    return path;
+}
+
+void Driver::fail(const QString& what) {
+    const QString shot = screenshot(QStringLiteral("failure"));
+    throw WalkFailure((what + QStringLiteral("\nscreenshot: ") + shot + QStringLiteral("\non screen:\n") + screenTexts())
+                          .toStdString());
+}
+
+}  // namespace tavrin::walk
