@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <cstdio>
+#include <memory>
 
 namespace tavrin::walk {
 
@@ -99,20 +100,60 @@ QString Driver::screenTexts() const {
     return lines.join(u'\n');
 }
 
-bool Driver::waitFor(const std::function<bool()>& done, int ms) {
-    return QTest::qWaitFor(done, ms);
+bool Driver::reveal(const std::function<bool(QQuickItem*)>& matches) {
+    // An item shown but scrolled out of its list or page: the list is scrolled until it is in view.
+    QList<QQuickItem*> all;
+    QList<QQuickItem*> pending{m_window->contentItem()};
+    while (!pending.isEmpty()) {
+        QQuickItem* i = pending.takeLast();
+        if (!i->isVisible()) continue;
+        all << i;
+        pending << i->childItems();
+    }
+    for (QQuickItem* item : all) {
+        if (!matches(item)) continue;
+        for (QQuickItem* p = item->parentItem(); p; p = p->parentItem()) {
+            if (!p->inherits("QQuickFlickable")) continue;
+            QQuickItem* content = p->property("contentItem").value<QQuickItem*>();
+            if (!content) break;
+            const QPointF inContent = item->mapToItem(content, QPointF(0, item->height() / 2));
+            const qreal maxY = qMax(0.0, p->property("contentHeight").toReal() - p->height());
+            const qreal y = qBound(0.0, inContent.y() - p->height() / 2, maxY);
+            p->setProperty("contentY", y + p->property("originY").toReal());
+            return true;
+        }
+    }
+    return false;
 }
 
 QQuickItem* Driver::waitControl(const QString& name) {
     QQuickItem* found = nullptr;
-    if (!waitFor([&] { return (found = control(name)) != nullptr; })) fail(QStringLiteral("no control named \"%1\"").arg(name));
+    if (!waitFor([&] {
+            if ((found = control(name)) != nullptr) return true;
+            reveal([&](QQuickItem* i) { return i->isEnabled() && accessibleName(i) == name; });
+            return false;
+        })) fail(QStringLiteral("no control named \"%1\"").arg(name));
     return found;
 }
 
 QQuickItem* Driver::waitItem(const QString& objectName) {
     QQuickItem* found = nullptr;
-    if (!waitFor([&] { return (found = item(objectName)) != nullptr; })) fail(QStringLiteral("no item \"%1\" on screen").arg(objectName));
+    if (!waitFor([&] {
+            if ((found = item(objectName)) != nullptr) return true;
+            reveal([&](QQuickItem* i) { return i->objectName() == objectName; });
+            return false;
+        })) fail(QStringLiteral("no item \"%1\" on screen").arg(objectName));
     return found;
+}
+
+void Driver::waitIdle() {
+    const auto loading = [this] {
+        for (QQuickItem* item : visibleItems())
+            if (item->inherits("QQuickBusyIndicator") && item->property("running").toBool()) return true;
+        return false;
+    };
+    if (!waitFor([&] { return !loading(); })) fail(QStringLiteral("the screen never finished loading"));
+    nextFrame();
 }
 
 void Driver::waitShows(const QString& text) {
@@ -124,10 +165,13 @@ void Driver::waitGone(const QString& text) {
 }
 
 bool Driver::nextFrame() {
-    int frames = 0;
-    const auto c = QObject::connect(m_window, &QQuickWindow::frameSwapped, m_window, [&frames] { ++frames; });
+    // frameSwapped comes from the render thread: a queued call may still arrive after this returns, so the
+    // counter it touches is shared, never on this stack.
+    auto frames = std::make_shared<int>(0);
+    const auto c = QObject::connect(m_window, &QQuickWindow::frameSwapped, m_window, [frames] { ++*frames; },
+                                    Qt::QueuedConnection);
     m_window->update();
-    const bool drawn = waitFor([&] { return frames > 0; }, 5000);
+    const bool drawn = waitFor([&] { return *frames > 0; }, 5000);
     QObject::disconnect(c);
     return drawn;
 }

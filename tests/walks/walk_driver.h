@@ -7,6 +7,7 @@
 #include <QQuickWindow>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 #include <functional>
 #include <stdexcept>
 
@@ -33,11 +34,18 @@ public:
     // Every text on screen, one a line (a failure's report).
     QString screenTexts() const;
 
+    // Scrolls the list or page holding a matching item (shown, but out of view) towards it; false if none.
+    bool reveal(const std::function<bool(QQuickItem*)>& matches);
     // Waits (events served) until `done` holds; false after `ms`.
-    static bool waitFor(const std::function<bool()>& done, int ms = 30000);
+    template <typename Done>
+    static bool waitFor(Done done, int ms = 30000) {
+        return QTest::qWaitFor(done, ms);
+    }
     QQuickItem* waitControl(const QString& name);
     QQuickItem* waitItem(const QString& objectName);
     void waitShows(const QString& text);
+    // Waits until no busy indicator is turning on screen.
+    void waitIdle();
     void waitGone(const QString& text);
 
     // Draws one more frame; false when none came.

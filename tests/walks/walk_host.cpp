@@ -42,6 +42,7 @@ namespace {
 //   call P             the stand-in received a call of procedure P (or a request whose path contains P)
 //   opened T           the desktop was asked to open an address containing T
 //   pick F             the next file chooser gives the file F (a small PDF made for the walk)
+//   idle               waits until no busy indicator turns on screen (also done before "shot" and "dump")
 //   esc                presses Escape (closes a sheet, goes back from a pushed page)
 //   shot N             a screenshot named N
 //   dump N             prints what is on screen (to write a walk)
@@ -58,8 +59,8 @@ const std::vector<Role>& roles() {
     static const std::vector<Role> table = {
         {"professeur-demo01", "DEMO01", "PROF001", "Demo-Prof-1", "Classe", {
             "tab Classe", "shot classe",
-            "tab Action", "shot action",
-            "tab Notes", "shot notes",
+            "tab Action", "shot action", "dump action",
+            "tab Notes", "shot notes", "click Bulletin", "dump bulletin", "shot bulletin",
             "tab Profil", "shot profil",
         }},
         {"professeur-demo02", "DEMO02", "PROF002", "Demo-Prof-2", "Classe", {
@@ -71,23 +72,27 @@ const std::vector<Role>& roles() {
         {"parent", "DEMO01", "PAR001", "Demo-Parent-1", "Notifications", {
             "tab Notifications", "shot notifications",
             "tab Activités", "shot activites",
-            "tab Notes", "shot notes",
+            "tab Notes", "shot notes", "dump notes", "mark", "click Voir", "call get_bulletin_url", "opened http", "shot voir",
             "tab Profil", "shot profil",
         }},
         {"surveillant", "DEMO01", "SURV001", "Demo-Surv-1", "Action", {
-            "tab Action", "shot action",
+            "tab Action", "shot action", "click Absence", "see Choisir une classe", "item classDropDown", "dump combo", "shot absence",
             "tab Profil", "shot profil",
         }},
         {"directeur", "DEMO01", "DIR001", "Demo-Dir-1", "Action", {
             "tab Action", "shot action",
+            "mark", "click Rapport mensuel PDF", "see Télécharger le rapport PDF", "shot rapport",
+            "click Télécharger le rapport PDF", "call get_rapport_disciplinaire_ecole", "opened .pdf", "shot rapport-ouvert",
+            "click Retour", "click Attribution des classes", "see Attributions Surveillants", "dump attribution", "shot attribution", "click Retour",
             "tab Classes", "shot classes",
             "tab Messages", "shot messages",
             "tab Profil", "shot profil",
         }},
         {"secretaire-demo01", "DEMO01", "SEC001", "Demo-Sec-1", "Actions", {
-            "tab Actions", "shot actions",
+            "tab Actions", "shot actions", "dump actions",
             "tab Classes", "shot classes",
-            "tab Messages", "shot messages",
+            "tab Messages", "shot messages", "click Nouveau Message", "type composeTitleField Reunion des parents",
+            "type composeBodyField La reunion a lieu vendredi.", "item composeNext", "dump compose", "shot compose",
             "tab Profil", "shot profil",
         }},
         {"secretaire-demo02", "DEMO02", "SEC002", "Demo-Sec-2", "Actions", {
@@ -98,7 +103,7 @@ const std::vector<Role>& roles() {
         }},
         {"caissier", "DEMO01", "CAIS001", "Demo-Cais-1", "Tranches", {
             "tab Tranches", "shot tranches",
-            "tab Paiements", "shot paiements",
+            "tab Paiements", "shot paiements", "item paymentClassRow", "item paymentStudentRow", "dump eleve", "shot eleve",
             "tab Suivi", "shot suivi",
             "tab Profil", "shot profil",
         }},
@@ -225,6 +230,7 @@ private:
     }
 
     void perform(tavrin::walk::Driver& d, const QString& step) {
+        std::fprintf(stderr, "walk: %s: %s\n", m_role.key, qPrintable(step));
         const qsizetype space = step.indexOf(u' ');
         const QString verb = step.left(space < 0 ? step.size() : space);
         const QString arg = space < 0 ? QString() : step.mid(space + 1);
@@ -260,12 +266,15 @@ private:
             file.path = path;
             file.size = QFileInfo(path).size();
             m_picker->next = {file};
+        } else if (verb == u"idle"_s) {
+            d.waitIdle();
         } else if (verb == u"dump"_s) {
+            d.waitIdle();
             std::fprintf(stderr, "walk: on screen at \"%s\":\n%s\n", qPrintable(arg), qPrintable(d.screenTexts()));
         } else if (verb == u"esc"_s) {
             d.key(Qt::Key_Escape);
         } else if (verb == u"shot"_s) {
-            // A frame drawn after the last change: wait for the window to be idle a moment.
+            d.waitIdle();
             d.screenshot(arg);
         } else {
             d.fail(u"unknown step: "_s + step);
