@@ -5,8 +5,10 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPointer>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -49,11 +51,26 @@ QString textOf(QQuickItem* item) {
 // Whether a mouse press was handed to an item (not only to the window).
 struct PressWatch : QObject {
     bool reachedItem = false;
+    QList<QPointer<QQuickItem>> offered;  // every item offered the press, top first
     bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() == QEvent::MouseButtonPress && qobject_cast<QQuickItem*>(o)) reachedItem = true;
+        if (e->type() == QEvent::MouseButtonPress) {
+            if (auto* item = qobject_cast<QQuickItem*>(o)) {
+                reachedItem = true;
+                offered << item;
+            }
+        }
         return false;
     }
 };
+
+// Whether `a` is `b`, inside it, or holds it.
+bool related(QQuickItem* a, QQuickItem* b) {
+    for (QQuickItem* p = a; p; p = p->parentItem())
+        if (p == b) return true;
+    for (QQuickItem* p = b; p; p = p->parentItem())
+        if (p == a) return true;
+    return false;
+}
 
 }  // namespace
 
@@ -184,6 +201,14 @@ void Driver::settle(QQuickItem* item) {
         return false;
     };
     if (!waitFor([&] { return !stacksBusy(); })) fail(QStringLiteral("a page transition never ended"));
+    // No sheet, dialog or menu on its way in or out (while it moves, its modal shade takes every click).
+    const auto popupMoving = [this] {
+        for (QObject* o : m_window->findChildren<QObject*>())
+            if (o->inherits("QQuickPopup") && o->property("visible").toBool() != o->property("opened").toBool())
+                return true;
+        return false;
+    };
+    if (!waitFor([&] { return !popupMoving(); })) fail(QStringLiteral("a sheet or dialog never finished opening or closing"));
     QPointF last = item->mapToScene(QPointF(0, 0));
     for (int i = 0; i < 100; ++i) {
         if (!nextFrame()) break;
@@ -203,8 +228,16 @@ void Driver::click(QQuickItem* item) {
     qApp->installEventFilter(&watch);
     QTest::mouseClick(m_window, Qt::LeftButton, {}, centre);
     qApp->removeEventFilter(&watch);
-    if (!watch.reachedItem)
-        fail(QStringLiteral("a click on \"%1\" reached no item").arg(item->objectName().isEmpty() ? accessibleName(item) : item->objectName()));
+    const QString what = item->objectName().isEmpty() ? accessibleName(item) : item->objectName();
+    if (!watch.reachedItem) fail(QStringLiteral("a click on \"%1\" reached no item").arg(what));
+    const bool reachedTarget = std::any_of(watch.offered.cbegin(), watch.offered.cend(),
+                                           [item](const QPointer<QQuickItem>& o) { return o && related(o, item); });
+    if (!reachedTarget) {
+        QStringList names;
+        for (const auto& o : watch.offered)
+            if (o) names << QString::fromLatin1(o->metaObject()->className()) + u' ' + o->objectName();
+        fail(QStringLiteral("a click on \"%1\" was taken over it by: %2").arg(what, names.join(u", ")));
+    }
 }
 
 void Driver::typeInto(QQuickItem* field, const QString& text) {

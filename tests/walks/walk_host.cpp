@@ -15,6 +15,7 @@
 #include "walk_driver.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QGuiApplication>
 #include <QQuickWindow>
@@ -38,9 +39,11 @@ namespace {
 //   item O             clicks the item of object name O
 //   type O TEXT        types TEXT into the field of object name O
 //   see T / gone T     waits until a text containing T is on screen / is no longer on screen
+//   noitem O           waits until the item of object name O is no longer on screen
 //   mark               later "call" steps look at the stand-in's requests from here on
 //   call P             the stand-in received a call of procedure P (or a request whose path contains P)
 //   opened T           the desktop was asked to open an address containing T
+//   saved T            a file whose path contains T was saved under the home folder
 //   pick F             the next file chooser gives the file F (a small PDF made for the walk)
 //   idle               waits until no busy indicator turns on screen (also done before "shot" and "dump")
 //   esc                presses Escape (closes a sheet, goes back from a pushed page)
@@ -72,17 +75,17 @@ const std::vector<Role>& roles() {
         {"parent", "DEMO01", "PAR001", "Demo-Parent-1", "Notifications", {
             "tab Notifications", "shot notifications",
             "tab Activités", "shot activites",
-            "tab Notes", "shot notes", "dump notes", "mark", "click Voir", "call get_bulletin_url", "opened http", "shot voir",
+            "tab Notes", "shot notes", "dump notes", "see Aucun bulletin disponible pour le moment.",
             "tab Profil", "shot profil",
         }},
         {"surveillant", "DEMO01", "SURV001", "Demo-Surv-1", "Action", {
-            "tab Action", "shot action", "click Absence", "see Choisir une classe", "item classDropDown", "dump combo", "shot absence",
+            "tab Action", "shot action", "click Absence", "see Choisir une classe", "shot absence", "esc", "gone Choisir une classe",
             "tab Profil", "shot profil",
         }},
         {"directeur", "DEMO01", "DIR001", "Demo-Dir-1", "Action", {
             "tab Action", "shot action",
             "mark", "click Rapport mensuel PDF", "see Télécharger le rapport PDF", "shot rapport",
-            "click Télécharger le rapport PDF", "call get_rapport_disciplinaire_ecole", "opened .pdf", "shot rapport-ouvert",
+            "click Télécharger le rapport PDF", "call get_rapport_disciplinaire_ecole", "saved .pdf", "opened .pdf", "dump rapport-fait", "shot rapport-fait",
             "click Retour", "click Attribution des classes", "see Attributions Surveillants", "dump attribution", "shot attribution", "click Retour",
             "tab Classes", "shot classes",
             "tab Messages", "shot messages",
@@ -92,7 +95,7 @@ const std::vector<Role>& roles() {
             "tab Actions", "shot actions", "dump actions",
             "tab Classes", "shot classes",
             "tab Messages", "shot messages", "click Nouveau Message", "type composeTitleField Reunion des parents",
-            "type composeBodyField La reunion a lieu vendredi.", "item composeNext", "dump compose", "shot compose",
+            "type composeBodyField La reunion a lieu vendredi.", "item composeNext", "shot compose-cible", "mark", "item targetAll", "call insert_notification", "noitem composeSheet", "shot message-envoye",
             "tab Profil", "shot profil",
         }},
         {"secretaire-demo02", "DEMO02", "SEC002", "Demo-Sec-2", "Actions", {
@@ -103,7 +106,8 @@ const std::vector<Role>& roles() {
         }},
         {"caissier", "DEMO01", "CAIS001", "Demo-Cais-1", "Tranches", {
             "tab Tranches", "shot tranches",
-            "tab Paiements", "shot paiements", "item paymentClassRow", "item paymentStudentRow", "dump eleve", "shot eleve",
+            "tab Paiements", "shot paiements", "item paymentClassRow", "item paymentStudentRow", "see Résumé paiement", "type paymentAmountField 50",
+            "mark", "click Enregistrer", "call record_payment_with_context", "dump paiement-fait", "shot paiement-fait", "esc", "click Retour",
             "tab Suivi", "shot suivi",
             "tab Profil", "shot profil",
         }},
@@ -169,6 +173,8 @@ public:
 
         // Out, and back in through the remembered account.
         perform(d, u"tab Profil"_s);
+        // A notice of the last action may still lie over the button.
+        if (!d.waitFor([&] { return !d.item(u"noticeBar"_s); })) d.fail(u"a notice never went away"_s);
         d.click(d.waitItem(u"logoutButton"_s));
         d.waitItem(u"accountSelectionScreen"_s);
         d.waitShows(QString::fromLatin1(m_role.matricule));
@@ -251,6 +257,8 @@ private:
             d.waitShows(arg);
         } else if (verb == u"gone"_s) {
             d.waitGone(arg);
+        } else if (verb == u"noitem"_s) {
+            if (!d.waitFor([&] { return !d.item(arg); })) d.fail(u"the item %1 is still on screen"_s.arg(arg));
         } else if (verb == u"mark"_s) {
             mark();
         } else if (verb == u"call"_s) {
@@ -258,6 +266,15 @@ private:
         } else if (verb == u"opened"_s) {
             if (!d.waitFor([&] { return openedLog().contains(arg); }))
                 d.fail(u"the desktop was never asked to open %1 (asked: %2)"_s.arg(arg, openedLog()));
+        } else if (verb == u"saved"_s) {
+            const auto savedFiles = [&] {
+                QStringList names;
+                QDirIterator it(m_folder + u"/home"_s, QDir::Files, QDirIterator::Subdirectories);
+                while (it.hasNext()) names << it.next();
+                return names;
+            };
+            if (!d.waitFor([&] { return !savedFiles().filter(arg).isEmpty(); }))
+                d.fail(u"no file %1 was saved in the home folder (saved: %2)"_s.arg(arg, savedFiles().join(u", ")));
         } else if (verb == u"pick"_s) {
             const QString path = m_folder + u"/files/"_s + arg;
             writeFile(path, smallPdf());
@@ -346,7 +363,7 @@ int main(int argc, char** argv) {
     set("XDG_CACHE_HOME", folder + u"/cache"_s);
     set("TAVRIN_WALK_OPENED", folder + u"/opened.log"_s);
     set("PATH", folder + u"/bin:"_s + qEnvironmentVariable("PATH"));
-    QDir().mkpath(folder + u"/home"_s);
+    QDir().mkpath(folder + u"/home/Downloads"_s);  // a desktop user's downloads folder
 
     std::vector<const char*> arguments;
     TavrinEngineProject project{};
