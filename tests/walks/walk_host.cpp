@@ -182,6 +182,7 @@ public:
         mark();
         d.click(d.waitItem(u"account_0"_s));
         waitHome(d);
+        d.waitIdle();
         d.screenshot(u"back-in"_s);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         std::printf("tavrin_role_walks: %s walked in %.1f s\n", m_role.key, seconds);

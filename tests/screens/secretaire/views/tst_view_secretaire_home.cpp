@@ -170,12 +170,13 @@ private Q_SLOTS:
             QVERIFY2(findClickable(content(), QString::fromUtf8(label)), label);
         QTest::qWait(300);
         test::screenshot(m_window, QStringLiteral("secretaire-tiles-%1-%2").arg(secondary ? "secondaire" : "primaire").arg(width));
-        // A tile of a later screen shows its notice in place.
+        // The discipline history tile opens its screen over the home, without a notice.
         click(QStringLiteral("Historique disciplinaire"));
-        QTRY_COMPARE(NoticeHost::instance().message(),
-                     QStringLiteral("« Historique disciplinaire » : cet écran n'est pas encore disponible."));
-        QCOMPARE(PageStack::instance().depth(), 0);
-        NoticeHost::instance().clear();
+        QTRY_COMPARE(PageStack::instance().depth(), 1);
+        QTRY_VERIFY(findShown(content(), QStringLiteral("disciplineHistoryScreen")));
+        QCOMPARE(NoticeHost::instance().message(), QString());
+        PageStack::instance().clear();
+        QTRY_COMPARE(PageStack::instance().depth(), 0);
         TAVRIN_NO_QML_WARNINGS();
     }
 
