@@ -91,6 +91,13 @@ QQuickItem* Driver::control(const QString& name) const {
     return found;
 }
 
+QQuickItem* Driver::withText(const QString& text) const {
+    QQuickItem* found = nullptr;
+    for (QQuickItem* item : visibleItems())
+        if (item->isEnabled() && textOf(item) == text && item->inherits("QQuickAbstractButton")) found = item;
+    return found;
+}
+
 QQuickItem* Driver::item(const QString& objectName) const {
     QQuickItem* found = nullptr;
     for (QQuickItem* item : visibleItems())
@@ -206,6 +213,13 @@ void Driver::settle(QQuickItem* item) {
         for (QObject* o : m_window->findChildren<QObject*>())
             if (o->inherits("QQuickPopup") && o->property("visible").toBool() != o->property("opened").toBool())
                 return true;
+        // Popups of pages the window does not own as objects: their items in the overlay, while they fade or grow.
+        for (QQuickItem* top : m_window->contentItem()->childItems()) {
+            if (!top->inherits("QQuickOverlay")) continue;
+            for (QQuickItem* popup : top->childItems())
+                if (popup->isVisible() && ((popup->opacity() > 0.001 && popup->opacity() < 0.999) || popup->scale() != 1.0))
+                    return true;
+        }
         return false;
     };
     if (!waitFor([&] { return !popupMoving(); })) fail(QStringLiteral("a sheet or dialog never finished opening or closing"));

@@ -27,6 +27,8 @@ public:
     QList<QQuickItem*> visibleItems() const;
     // The visible control whose accessible name is `name` (the one drawn last, over the others).
     QQuickItem* control(const QString& name) const;
+    // The visible button (a menu entry, a choice of a list) whose text is `text` (the one drawn last).
+    QQuickItem* withText(const QString& text) const;
     // The visible item of that object name (the one drawn last).
     QQuickItem* item(const QString& objectName) const;
     // Whether a visible text (a label's text, a control's accessible name or its text) contains `text`.

@@ -36,6 +36,7 @@ namespace {
 
 // One demo account and what its walk does after signing in. A step is "VERB ARGUMENT":
 //   tab L / click L    clicks the control a person knows by the name L (a tab of the rail, a button, a tile)
+//   choose T           clicks the entry of text T of an open list (a drop-down's menu)
 //   item O             clicks the item of object name O
 //   type O TEXT        types TEXT into the field of object name O
 //   see T / gone T     waits until a text containing T is on screen / is no longer on screen
@@ -63,7 +64,7 @@ const std::vector<Role>& roles() {
         {"professeur-demo01", "DEMO01", "PROF001", "Demo-Prof-1", "Classe", {
             "tab Classe", "shot classe",
             "tab Action", "shot action", "dump action",
-            "tab Notes", "shot notes", "click Bulletin", "dump bulletin", "shot bulletin",
+            "tab Notes", "shot notes", "click Bulletin", "see Choisir des fichiers", "shot bulletin",
             "tab Profil", "shot profil",
         }},
         {"professeur-demo02", "DEMO02", "PROF002", "Demo-Prof-2", "Classe", {
@@ -249,6 +250,10 @@ private:
             }
         } else if (verb == u"click"_s) {
             d.click(d.waitControl(arg));
+        } else if (verb == u"choose"_s) {
+            QQuickItem* entry = nullptr;
+            if (!d.waitFor([&] { return (entry = d.withText(arg)) != nullptr; })) d.fail(u"no entry \"%1\" to choose"_s.arg(arg));
+            d.click(entry);
         } else if (verb == u"item"_s) {
             d.click(d.waitItem(arg));
         } else if (verb == u"type"_s) {
