@@ -78,6 +78,9 @@ Rectangle {
                         color: destination.selected ? AppTheme.railSelected : AppTheme.railUnselected
                         font.pixelSize: destination.selected ? 14 : 12
                         font.weight: destination.selected ? Font.DemiBold : Font.Normal
+                        // A long label ("Notifications") is drawn smaller to fit the rail rather than cut.
+                        fontSizeMode: Text.HorizontalFit
+                        minimumPixelSize: 9
                         elide: Text.ElideRight
                         textFormat: Text.PlainText
                     }

@@ -11,6 +11,7 @@
 
 using namespace tavrin;
 using namespace tavrin::test;
+using namespace Qt::StringLiterals;
 
 namespace {
 const QByteArray kShell = R"(
@@ -74,6 +75,28 @@ ApplicationWindow {
 }
 )";
 
+// The rail with the longest labels of the role homes, the first one chosen (drawn larger and bolder).
+const QByteArray kLongLabels = R"(
+import QtQuick
+import QtQuick.Controls
+import Tavrin
+ApplicationWindow {
+    width: 1280
+    height: 600
+    visible: true
+    AdaptiveShell {
+        anchors.fill: parent
+        currentIndex: 0
+        items: [
+            { icon: "notifications_none", activeIcon: "notifications_none", label: "Notifications" },
+            { icon: "calendar_today", activeIcon: "calendar_today", label: "Activités" },
+            { icon: "payments", activeIcon: "payments", label: "Paiements" }
+        ]
+        pages: [ Component { Item {} }, Component { Item {} }, Component { Item {} } ]
+    }
+}
+)";
+
 QList<int> taps(QObject* root) {
     QList<int> out;
     for (const QVariant& v : root->property("taps").toList()) out.append(v.toInt());
@@ -107,6 +130,26 @@ private Q_SLOTS:
         w->setWidth(rail ? 719 : 720);
         QTRY_COMPARE(h.find(QStringLiteral("shellPager")) == nullptr, !rail);
         QTRY_COMPARE(h.root()->property("alive").toInt(), rail ? 1 : 4);
+    }
+
+    // Every label of the rail is shown whole, the chosen one too.
+    void railLabelsAreWhole() {
+        ViewHarness h;
+        QQuickWindow* w = h.load(kLongLabels);
+        QVERIFY(w);
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QStringList seen;
+        QList<QQuickItem*> all{w->contentItem()};
+        for (qsizetype i = 0; i < all.size(); ++i) all << all[i]->childItems();
+        for (QQuickItem* item : all) {
+            if (!item->inherits("QQuickText")) continue;
+            const QString text = item->property("text").toString();
+            if (text != u"Notifications"_s && text != u"Activités"_s && text != u"Paiements"_s) continue;
+            seen << text;
+            QVERIFY2(!item->property("truncated").toBool(), qPrintable(text + u" is cut short"_s));
+        }
+        QCOMPARE(seen.size(), 3);
+        screenshot(w, QStringLiteral("rail-long-labels"));
     }
 
     void barTapSlidesAndReportsPassedPages() {

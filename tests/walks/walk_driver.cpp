@@ -1,0 +1,285 @@
+#include "walk_driver.h"
+
+#include <QAccessible>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPointer>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+namespace tavrin::walk {
+
+namespace {
+
+// Whether a person could see the item: visible, not transparent, of some size, its centre inside the window
+// and inside every clipping item above it.
+bool seen(QQuickItem* item) {
+    if (!item->isVisible() || item->width() < 1 || item->height() < 1) return false;
+    QQuickWindow* window = item->window();
+    if (!window) return false;
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    if (!QRectF(0, 0, window->width(), window->height()).contains(centre)) return false;
+    for (QQuickItem* p = item; p; p = p->parentItem()) {
+        if (p->opacity() <= 0.01) return false;
+        if (p != item && p->clip() && !QRectF(0, 0, p->width(), p->height()).contains(p->mapFromScene(centre)))
+            return false;
+    }
+    return true;
+}
+
+void collect(QQuickItem* item, QList<QQuickItem*>& out) {
+    if (!item->isVisible()) return;
+    if (seen(item)) out << item;
+    for (QQuickItem* child : item->childItems()) collect(child, out);
+}
+
+QString accessibleName(QQuickItem* item) {
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(item);
+    return iface ? iface->text(QAccessible::Name) : QString();
+}
+
+QString textOf(QQuickItem* item) {
+    const QVariant text = item->property("text");
+    return text.metaType().id() == QMetaType::QString ? text.toString() : QString();
+}
+
+// Whether a mouse press was handed to an item (not only to the window).
+struct PressWatch : QObject {
+    bool reachedItem = false;
+    QList<QPointer<QQuickItem>> offered;  // every item offered the press, top first
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::MouseButtonPress) {
+            if (auto* item = qobject_cast<QQuickItem*>(o)) {
+                reachedItem = true;
+                offered << item;
+            }
+        }
+        return false;
+    }
+};
+
+// Whether `a` is `b`, inside it, or holds it.
+bool related(QQuickItem* a, QQuickItem* b) {
+    for (QQuickItem* p = a; p; p = p->parentItem())
+        if (p == b) return true;
+    for (QQuickItem* p = b; p; p = p->parentItem())
+        if (p == a) return true;
+    return false;
+}
+
+}  // namespace
+
+Driver::Driver(QQuickWindow* window, QString shotPrefix) : m_window(window), m_prefix(std::move(shotPrefix)) {
+    QAccessible::setActive(true);
+}
+
+QList<QQuickItem*> Driver::visibleItems() const {
+    QList<QQuickItem*> out;
+    if (m_window) collect(m_window->contentItem(), out);
+    return out;
+}
+
+QQuickItem* Driver::control(const QString& name) const {
+    QQuickItem* found = nullptr;
+    for (QQuickItem* item : visibleItems())
+        if (item->isEnabled() && accessibleName(item) == name) found = item;
+    return found;
+}
+
+QQuickItem* Driver::withText(const QString& text) const {
+    QQuickItem* found = nullptr;
+    for (QQuickItem* item : visibleItems())
+        if (item->isEnabled() && textOf(item) == text && item->inherits("QQuickAbstractButton")) found = item;
+    return found;
+}
+
+QQuickItem* Driver::item(const QString& objectName) const {
+    QQuickItem* found = nullptr;
+    for (QQuickItem* item : visibleItems())
+        if (item->objectName() == objectName) found = item;
+    return found;
+}
+
+bool Driver::shows(const QString& text) const {
+    for (QQuickItem* item : visibleItems())
+        if (textOf(item).contains(text) || accessibleName(item).contains(text)) return true;
+    return false;
+}
+
+QString Driver::screenTexts() const {
+    QStringList lines;
+    for (QQuickItem* item : visibleItems()) {
+        const QString name = accessibleName(item), text = textOf(item);
+        if (name.isEmpty() && text.isEmpty() && item->objectName().isEmpty()) continue;
+        lines << QStringLiteral("  [%1] %2 name=\"%3\" text=\"%4\"%5")
+                     .arg(QString::fromLatin1(item->metaObject()->className()), item->objectName(), name, text,
+                          item->isEnabled() ? QString() : QStringLiteral(" (disabled)"));
+    }
+    lines.removeDuplicates();
+    return lines.join(u'\n');
+}
+
+bool Driver::reveal(const std::function<bool(QQuickItem*)>& matches) {
+    // An item shown but scrolled out of its list or page: the list is scrolled until it is in view.
+    QList<QQuickItem*> all;
+    QList<QQuickItem*> pending{m_window->contentItem()};
+    while (!pending.isEmpty()) {
+        QQuickItem* i = pending.takeLast();
+        if (!i->isVisible()) continue;
+        all << i;
+        pending << i->childItems();
+    }
+    for (QQuickItem* item : all) {
+        if (!matches(item)) continue;
+        for (QQuickItem* p = item->parentItem(); p; p = p->parentItem()) {
+            if (!p->inherits("QQuickFlickable")) continue;
+            QQuickItem* content = p->property("contentItem").value<QQuickItem*>();
+            if (!content) break;
+            const QPointF inContent = item->mapToItem(content, QPointF(0, item->height() / 2));
+            const qreal maxY = qMax(0.0, p->property("contentHeight").toReal() - p->height());
+            const qreal y = qBound(0.0, inContent.y() - p->height() / 2, maxY);
+            p->setProperty("contentY", y + p->property("originY").toReal());
+            return true;
+        }
+    }
+    return false;
+}
+
+QQuickItem* Driver::waitControl(const QString& name) {
+    QQuickItem* found = nullptr;
+    if (!waitFor([&] {
+            if ((found = control(name)) != nullptr) return true;
+            reveal([&](QQuickItem* i) { return i->isEnabled() && accessibleName(i) == name; });
+            return false;
+        })) fail(QStringLiteral("no control named \"%1\"").arg(name));
+    return found;
+}
+
+QQuickItem* Driver::waitItem(const QString& objectName) {
+    QQuickItem* found = nullptr;
+    if (!waitFor([&] {
+            if ((found = item(objectName)) != nullptr) return true;
+            reveal([&](QQuickItem* i) { return i->objectName() == objectName; });
+            return false;
+        })) fail(QStringLiteral("no item \"%1\" on screen").arg(objectName));
+    return found;
+}
+
+void Driver::waitIdle() {
+    const auto loading = [this] {
+        for (QQuickItem* item : visibleItems())
+            if (item->inherits("QQuickBusyIndicator") && item->property("running").toBool()) return true;
+        return false;
+    };
+    if (!waitFor([&] { return !loading(); })) fail(QStringLiteral("the screen never finished loading"));
+    nextFrame();
+}
+
+void Driver::waitShows(const QString& text) {
+    if (!waitFor([&] { return shows(text); })) fail(QStringLiteral("the screen never showed \"%1\"").arg(text));
+}
+
+void Driver::waitGone(const QString& text) {
+    if (!waitFor([&] { return !shows(text); })) fail(QStringLiteral("the screen still shows \"%1\"").arg(text));
+}
+
+bool Driver::nextFrame() {
+    // frameSwapped comes from the render thread: a queued call may still arrive after this returns, so the
+    // counter it touches is shared, never on this stack.
+    auto frames = std::make_shared<int>(0);
+    const auto c = QObject::connect(m_window, &QQuickWindow::frameSwapped, m_window, [frames] { ++*frames; },
+                                    Qt::QueuedConnection);
+    m_window->update();
+    const bool drawn = waitFor([&] { return *frames > 0; }, 5000);
+    QObject::disconnect(c);
+    return drawn;
+}
+
+void Driver::settle(QQuickItem* item) {
+    // No page on its way in or out, and the item where it was on the frame before.
+    const auto stacksBusy = [this] {
+        for (QObject* o : m_window->findChildren<QObject*>())
+            if (o->inherits("QQuickStackView") && o->property("busy").toBool()) return true;
+        return false;
+    };
+    if (!waitFor([&] { return !stacksBusy(); })) fail(QStringLiteral("a page transition never ended"));
+    // No sheet, dialog or menu on its way in or out (while it moves, its modal shade takes every click).
+    const auto popupMoving = [this] {
+        for (QObject* o : m_window->findChildren<QObject*>())
+            if (o->inherits("QQuickPopup") && o->property("visible").toBool() != o->property("opened").toBool())
+                return true;
+        // Popups of pages the window does not own as objects: their items in the overlay, while they fade or grow.
+        for (QQuickItem* top : m_window->contentItem()->childItems()) {
+            if (!top->inherits("QQuickOverlay")) continue;
+            for (QQuickItem* popup : top->childItems())
+                if (popup->isVisible() && ((popup->opacity() > 0.001 && popup->opacity() < 0.999) || popup->scale() != 1.0))
+                    return true;
+        }
+        return false;
+    };
+    if (!waitFor([&] { return !popupMoving(); })) fail(QStringLiteral("a sheet or dialog never finished opening or closing"));
+    QPointF last = item->mapToScene(QPointF(0, 0));
+    for (int i = 0; i < 100; ++i) {
+        if (!nextFrame()) break;
+        const QPointF now = item->mapToScene(QPointF(0, 0));
+        if (now == last) return;
+        last = now;
+    }
+}
+
+void Driver::click(QQuickItem* item) {
+    settle(item);
+    const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    // As a hand does: the pointer comes over the item, then presses.
+    QTest::mouseMove(m_window, centre);
+    nextFrame();
+    PressWatch watch;
+    qApp->installEventFilter(&watch);
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, centre);
+    qApp->removeEventFilter(&watch);
+    const QString what = item->objectName().isEmpty() ? accessibleName(item) : item->objectName();
+    if (!watch.reachedItem) fail(QStringLiteral("a click on \"%1\" reached no item").arg(what));
+    const bool reachedTarget = std::any_of(watch.offered.cbegin(), watch.offered.cend(),
+                                           [item](const QPointer<QQuickItem>& o) { return o && related(o, item); });
+    if (!reachedTarget) {
+        QStringList names;
+        for (const auto& o : watch.offered)
+            if (o) names << QString::fromLatin1(o->metaObject()->className()) + u' ' + o->objectName();
+        fail(QStringLiteral("a click on \"%1\" was taken over it by: %2").arg(what, names.join(u", ")));
+    }
+}
+
+void Driver::typeInto(QQuickItem* field, const QString& text) {
+    click(field);
+    if (!waitFor([&] { return field->hasActiveFocus(); }, 5000))
+        fail(QStringLiteral("the field \"%1\" never took the focus").arg(field->objectName()));
+    QTest::keyClick(m_window, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(m_window, Qt::Key_Delete);
+    for (const QChar c : text) QTest::keyClick(m_window, c.toLatin1());
+    if (!waitFor([&] { return textOf(field) == text; }, 5000))
+        fail(QStringLiteral("the field \"%1\" reads \"%2\", not \"%3\"").arg(field->objectName(), textOf(field), text));
+}
+
+void Driver::key(Qt::Key key) { QTest::keyClick(m_window, key); }
+
+QString Driver::screenshot(const QString& name) {
+    const QString dir = qEnvironmentVariableIsSet("TAVRIN_SCREENSHOT_DIR") ? qEnvironmentVariable("TAVRIN_SCREENSHOT_DIR")
+                                                                            : QStringLiteral("/tmp/tavrin-walks");
+    QDir().mkpath(dir);
+    const QString path = QStringLiteral("%1/%2-%3-%4.png").arg(dir, m_prefix).arg(++m_shots, 2, 10, QLatin1Char('0')).arg(name);
+    m_window->grabWindow().save(path);
+    return path;
+}
+
+void Driver::fail(const QString& what) {
+    const QString shot = screenshot(QStringLiteral("failure"));
+    throw WalkFailure((what + QStringLiteral("\nscreenshot: ") + shot + QStringLiteral("\non screen:\n") + screenTexts())
+                          .toStdString());
+}
+
+}  // namespace tavrin::walk

@@ -1,0 +1,73 @@
+#pragma once
+// The role walks' driver: finds what a person sees in the app's window (controls by their accessible name,
+// items by object name, texts on screen), clicks and types into them, waits on conditions, and takes
+// screenshots. It knows nothing of the app's classes: it reads the window the way a person does.
+#include <QPoint>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QString>
+#include <QStringList>
+#include <QTest>
+#include <functional>
+#include <stdexcept>
+
+namespace tavrin::walk {
+
+// A step that did not happen: the walk stops with this message.
+struct WalkFailure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+class Driver {
+public:
+    explicit Driver(QQuickWindow* window, QString shotPrefix);
+
+    QQuickWindow* window() const { return m_window; }
+    // Every item of the window's content (and its popups), in tree order, that a person can see.
+    QList<QQuickItem*> visibleItems() const;
+    // The visible control whose accessible name is `name` (the one drawn last, over the others).
+    QQuickItem* control(const QString& name) const;
+    // The visible button (a menu entry, a choice of a list) whose text is `text` (the one drawn last).
+    QQuickItem* withText(const QString& text) const;
+    // The visible item of that object name (the one drawn last).
+    QQuickItem* item(const QString& objectName) const;
+    // Whether a visible text (a label's text, a control's accessible name or its text) contains `text`.
+    bool shows(const QString& text) const;
+    // Every text on screen, one a line (a failure's report).
+    QString screenTexts() const;
+
+    // Scrolls the list or page holding a matching item (shown, but out of view) towards it; false if none.
+    bool reveal(const std::function<bool(QQuickItem*)>& matches);
+    // Waits (events served) until `done` holds; false after `ms`.
+    template <typename Done>
+    static bool waitFor(Done done, int ms = 30000) {
+        return QTest::qWaitFor(done, ms);
+    }
+    QQuickItem* waitControl(const QString& name);
+    QQuickItem* waitItem(const QString& objectName);
+    void waitShows(const QString& text);
+    // Waits until no busy indicator is turning on screen.
+    void waitIdle();
+    void waitGone(const QString& text);
+
+    // Draws one more frame; false when none came.
+    bool nextFrame();
+    // Waits until no page is moving in or out and the item stands still.
+    void settle(QQuickItem* item);
+    // Clicks the centre of the item once it has settled.
+    void click(QQuickItem* item);
+    // Gives the field the focus by a click, empties it and types `text` key by key.
+    void typeInto(QQuickItem* field, const QString& text);
+    void key(Qt::Key key);
+    // $TAVRIN_SCREENSHOT_DIR (or /tmp/tavrin-walks)/<prefix>-NN-<name>.png; gives the path.
+    QString screenshot(const QString& name);
+
+    [[noreturn]] void fail(const QString& what);
+
+private:
+    QQuickWindow* m_window;
+    QString m_prefix;
+    int m_shots = 0;
+};
+
+}  // namespace tavrin::walk
