@@ -23,9 +23,12 @@
 #include <QTest>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace tavrin::test {
+
+using namespace Qt::StringLiterals;
 
 enum class Fault { Refused, NoAnswer, Html502, CutJson, WrongShape, FrenchError };
 
@@ -179,6 +182,22 @@ struct FaultFixture : SharedListsFixture {
             if (screen.property(flag).toBool()) return false;
         return true;
     }
+    // The stored copies whose value differs from `before`, or that are gone. A copy saved again with the same
+    // content (by a request that went through) changes only its date ("KEY_date"), which is not counted.
+    QString changedKeys(const QHash<QString, PrefValue>& before) const {
+        QStringList out;
+        for (auto it = m_prefs->entries.cbegin(); it != m_prefs->entries.cend(); ++it) {
+            if (before.contains(it.key()) && before.value(it.key()) == it.value()) continue;
+            if (it.key().endsWith(u"_date"_s)) {
+                const QString copy = it.key().chopped(5);
+                if (before.contains(copy) && before.value(copy) == m_prefs->entries.value(copy)) continue;
+            }
+            out << it.key();
+        }
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            if (!m_prefs->entries.contains(it.key())) out << u"-"_s + it.key();
+        return out.join(u", "_s);
+    }
     // Requests of the app under way (its network replies are children of its network manager).
     static int runningReplies() {
         int n = 0;
@@ -242,6 +261,9 @@ struct FaultFixture : SharedListsFixture {
         for (int round = 0; round < 4 && !quiet(screen); ++round) {
             waitUntil([&] { return quiet(screen) || countOf(faulted) > seen; }, 5000);
             if (quiet(screen)) break;
+            // The other requests answer long before a time limit runs out: let them end first.
+            const int hung = countOf(faulted) - seen;
+            waitUntil([&] { return runningReplies() <= hung; }, 5000);
             seen = countOf(faulted);
             settle();
             advanceClock(std::chrono::seconds(31));
@@ -253,6 +275,7 @@ struct FaultFixture : SharedListsFixture {
         int rows = 0;
         int faultedCount = 0;
         int requests = 0;
+        std::map<std::string, int> perProcedure;  // what the load (or the send) asked, how often
     };
     // One good load: what it shows and sends.
     bool goodRun(const ScreenCase& c, GoodRun& out) {
@@ -263,6 +286,7 @@ struct FaultFixture : SharedListsFixture {
             c.setup(*screen);
             if (!waitIdle(*screen)) return false;
         }
+        if (c.setup) clearCounts();
         act(c, *screen);
         if (!waitIdle(*screen)) return false;
         waitUntil([&] { return countOf(c.faulted) > 0; }, 5000);
@@ -275,6 +299,8 @@ struct FaultFixture : SharedListsFixture {
         out.rows = shownRows(*screen, c.list);
         out.faultedCount = countOf(c.faulted);
         out.requests = requestCount();
+        for (const std::string& name : m_backend.procedures())
+            if (name != "set_app_context") ++out.perProcedure[name];
         const bool ok = out.faultedCount > 0 && (!c.list || out.rows > 0);
         if (!ok) qWarning() << c.name << "good run: rows" << out.rows << "faulted requests" << out.faultedCount;
         return ok;
@@ -309,7 +335,8 @@ struct FaultFixture : SharedListsFixture {
         QCOMPARE(drainNotices().join(u'\n'), c.expect(fault).join(u'\n'));
         QVERIFY2(countOf(c.faulted) <= good.faultedCount, "the faulted request is not sent again");
         QVERIFY2(requestCount() <= good.requests, "no more requests than a good load");
-        QVERIFY2(m_prefs->entries == storedBefore, "the stored copies stay as the good load left them");
+        QVERIFY2(changedKeys(storedBefore).isEmpty(),
+                 qPrintable(u"the stored copies stay as the good load left them: "_s + changedKeys(storedBefore)));
         // (A refused connection fails the requests before the faulted one as well.)
         if (c.keepsCopy && !(fault == Fault::Refused && c.refusalStopsEarlier)) QCOMPARE(shownRows(*screen, c.list), good.rows);
 
@@ -369,7 +396,7 @@ struct FaultFixture : SharedListsFixture {
         const QStringList notices = drainNotices();
         if (cut) {
             QCOMPARE(notices.join(u'\n'), c.expect(Fault::Html502).join(u'\n'));
-            QVERIFY(m_prefs->entries == storedBefore);
+            QVERIFY2(changedKeys(storedBefore).isEmpty(), qPrintable(changedKeys(storedBefore)));
             if (c.keepsCopy) QCOMPARE(shownRows(*screen, c.list), good.rows);
         } else {
             QCOMPARE(notices.join(u'\n'), c.goodNotices.join(u'\n'));
@@ -396,6 +423,64 @@ struct FaultFixture : SharedListsFixture {
         QCOMPARE(shownRows(*screen, c.list), good.rows);
     }
 
+    // The fault on each request the screen makes in turn (not only the one its notice is about): it still
+    // ends, shows no success for a failure and at most one notice, asks nothing more often than a good load,
+    // keeps every stored copy, and works again once the fault is gone.
+    void runEveryRequest(const ScreenCase& c, Fault fault) {
+        begin(c);
+        GoodRun good;
+        QVERIFY2(goodRun(c, good), "a good load shows rows and sends the faulted request");
+        for (const auto& [name, goodCount] : good.perProcedure) {
+            const QByteArray what = QByteArray("fault on ") + name.c_str();
+            const auto storedBefore = m_prefs->entries;
+            m_notices.clear();
+            auto screen = c.make();
+            if (c.setup) {
+                c.setup(*screen);
+                QVERIFY2(waitIdle(*screen), what);
+                drainNotices();
+            }
+            clearCounts();
+            m_notices.clear();
+            dev::DevJson procedures = c.procedures;
+            procedures[name] = faultyReply(fault, c.procedures.value(name, dev::DevJson{{"body", nullptr}}));
+            setScenario(c, procedures);
+            act(c, *screen);
+            if (fault == Fault::NoAnswer) runOutTimeLimits(*screen, name);
+            const bool ended = waitIdle(*screen);
+            restoreBackend();
+            QVERIFY2(ended, what + ": the screen ends its loading or busy state");
+            QStringList notices = drainNotices();
+            // A form whose send went through says so first; what fails after it (loading the list again) is
+            // a failure of its own.
+            if (c.setup && name != c.faulted && notices.mid(0, int(c.goodNotices.size())) == c.goodNotices)
+                notices = notices.mid(int(c.goodNotices.size()));
+            QVERIFY2(notices.size() <= 1, what + ": " + notices.join(u'/').toUtf8());
+            if (fault != Fault::WrongShape)
+                for (const QString& n : notices)
+                    QVERIFY2(!n.endsWith(successColour()), what + ": a success shown for a failure: " + n.toUtf8());
+            for (const auto& [asked, count] : good.perProcedure)
+                QVERIFY2(countOf(asked) <= count, what + ": " + asked.c_str() + " asked again");
+            for (auto it = storedBefore.cbegin(); it != storedBefore.cend(); ++it)
+                QVERIFY2(m_prefs->entries.contains(it.key()), what + ": stored copy lost: " + it.key().toUtf8());
+
+            setScenario(c, c.procedures);
+            clearCounts();
+            m_notices.clear();
+            if (c.setup) {
+                act(c, *screen);
+            } else if (c.again) {
+                QVERIFY(QMetaObject::invokeMethod(screen.get(), c.again));
+            } else {
+                screen = c.make();
+                act(c, *screen);
+            }
+            QVERIFY2(waitIdle(*screen), what);
+            QCOMPARE(drainNotices().join(u'\n'), c.goodNotices.join(u'\n'));
+            QCOMPARE(shownRows(*screen, c.list), good.rows);
+        }
+    }
+
     // The rows of the table: every screen under every fault.
     static void faultRows(const std::vector<ScreenCase>& cases) {
         QTest::addColumn<int>("screen");
@@ -403,6 +488,14 @@ struct FaultFixture : SharedListsFixture {
         for (int s = 0; s < int(cases.size()); ++s)
             for (const FaultInfo& f : allFaults())
                 QTest::addRow("%s, %s", qPrintable(cases[s].name), f.name) << s << int(f.fault);
+    }
+    static void everyRequestRows(const std::vector<ScreenCase>& cases) {
+        QTest::addColumn<int>("screen");
+        QTest::addColumn<int>("fault");
+        for (int s = 0; s < int(cases.size()); ++s)
+            for (const FaultInfo& f : allFaults())
+                if (f.fault != Fault::Refused)  // a refused connection fails every request at once (see faults)
+                    QTest::addRow("%s, %s", qPrintable(cases[s].name), f.name) << s << int(f.fault);
     }
     static void linkRows(const std::vector<ScreenCase>& cases) {
         QTest::addColumn<int>("screen");

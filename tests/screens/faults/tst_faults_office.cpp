@@ -159,6 +159,13 @@ private Q_SLOTS:
         runFault(screens()[screen], Fault(fault));
     }
 
+    void everyRequest_data() { everyRequestRows(screens()); }
+    void everyRequest() {
+        QFETCH(int, screen);
+        QFETCH(int, fault);
+        runEveryRequest(screens()[screen], Fault(fault));
+    }
+
     void linkDrop_data() { linkRows(screens()); }
     void linkDrop() {
         QFETCH(int, screen);
