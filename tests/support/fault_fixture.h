@@ -19,6 +19,7 @@
 #include <QMetaObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
 #include <chrono>
@@ -123,6 +124,13 @@ inline Expect sendNotice(Expect failure, const QString& success) {
         return failure(f);
     };
 }
+// A failure reported to the opener: a fixed start and the error's text form.
+inline Expect reported(const QString& start, const QString& shapeText = kNetworkText) {
+    return [=](Fault f) {
+        const QString error = f == Fault::FrenchError ? refusalText() : f == Fault::WrongShape ? shapeText : kNetworkText;
+        return QStringList{start + error + u"|reported"_s};
+    };
+}
 // No notice at all.
 inline Expect silence() {
     return [](Fault) { return QStringList(); };
@@ -163,6 +171,11 @@ struct ScreenCase {
     // A refused connection fails an earlier request of the load than the faulted one (so `expect` tells
     // what that failure shows, and the copy is not reached).
     bool refusalStopsEarlier = false;
+    // A sheet that reports its failures to its opener through this signal (a text argument) instead of a
+    // notice: what it reports counts as its notices ("text|reported").
+    const char* failureSignal = nullptr;
+    // A text property where the screen shows its failure in place (empty when it loaded).
+    const char* failureText = nullptr;
     // For a form: what loads and fills it before the fault comes (then `act` sends, under the fault, and
     // once the fault is gone sends again on the same screen).
     std::function<void(ScreenState&)> setup = {};
@@ -181,6 +194,23 @@ struct FaultFixture : SharedListsFixture {
         for (const char* flag : m_pending)
             if (screen.property(flag).toBool()) return false;
         return true;
+    }
+    // What the screen under test reported through its failure signal.
+    std::unique_ptr<QSignalSpy> m_reported;
+    std::unique_ptr<ScreenState> made(const ScreenCase& c) {
+        auto screen = c.make();
+        m_reported.reset();
+        if (c.failureSignal) m_reported = std::make_unique<QSignalSpy>(screen.get(), c.failureSignal);
+        return screen;
+    }
+    // The notices shown (drained on the settable clock), then what the screen reported.
+    QStringList shown() {
+        QStringList out = drainNotices();
+        if (m_reported) {
+            for (const QList<QVariant>& args : *m_reported) out << args.value(0).toString() + u"|reported"_s;
+            m_reported->clear();
+        }
+        return out;
     }
     // The stored copies whose value differs from `before`, or that are gone. A copy saved again with the same
     // content (by a request that went through) changes only its date ("KEY_date"), which is not counted.
@@ -281,7 +311,7 @@ struct FaultFixture : SharedListsFixture {
     bool goodRun(const ScreenCase& c, GoodRun& out) {
         clearCounts();
         m_notices.clear();
-        auto screen = c.make();
+        auto screen = made(c);
         if (c.setup) {
             c.setup(*screen);
             if (!waitIdle(*screen)) return false;
@@ -291,7 +321,7 @@ struct FaultFixture : SharedListsFixture {
         if (!waitIdle(*screen)) return false;
         waitUntil([&] { return countOf(c.faulted) > 0; }, 5000);
         settle();
-        const QStringList notices = drainNotices();
+        const QStringList notices = shown();
         if (notices != c.goodNotices) {
             qWarning() << c.name << "good run notices" << notices;
             return false;
@@ -314,11 +344,11 @@ struct FaultFixture : SharedListsFixture {
         const auto storedBefore = m_prefs->entries;
 
         m_notices.clear();
-        auto screen = c.make();
+        auto screen = made(c);
         if (c.setup) {
             c.setup(*screen);
             QVERIFY(waitIdle(*screen));
-            QCOMPARE(drainNotices().join(u'\n'), QString());
+            QCOMPARE(shown().join(u'\n'), QString());
         }
         clearCounts();
         m_notices.clear();
@@ -332,11 +362,12 @@ struct FaultFixture : SharedListsFixture {
         const bool ended = waitIdle(*screen);
         restoreBackend();
         QVERIFY2(ended, "the screen ends its loading or busy state");
-        QCOMPARE(drainNotices().join(u'\n'), c.expect(fault).join(u'\n'));
+        QCOMPARE(shown().join(u'\n'), c.expect(fault).join(u'\n'));
         QVERIFY2(countOf(c.faulted) <= good.faultedCount, "the faulted request is not sent again");
         QVERIFY2(requestCount() <= good.requests, "no more requests than a good load");
         QVERIFY2(changedKeys(storedBefore).isEmpty(),
                  qPrintable(u"the stored copies stay as the good load left them: "_s + changedKeys(storedBefore)));
+        if (c.failureText) QVERIFY2(!screen->property(c.failureText).toString().isEmpty(), "the failure is shown in place");
         // (A refused connection fails the requests before the faulted one as well.)
         if (c.keepsCopy && !(fault == Fault::Refused && c.refusalStopsEarlier)) QCOMPARE(shownRows(*screen, c.list), good.rows);
 
@@ -349,15 +380,16 @@ struct FaultFixture : SharedListsFixture {
         } else if (c.again) {
             QVERIFY(QMetaObject::invokeMethod(screen.get(), c.again));
         } else {
-            screen = c.make();
+            screen = made(c);
             act(c, *screen);
         }
         QVERIFY(waitIdle(*screen));
         waitUntil([&] { return countOf(c.faulted) >= good.faultedCount; }, 5000);
         settle();
-        QCOMPARE(drainNotices().join(u'\n'), c.goodNotices.join(u'\n'));
+        QCOMPARE(shown().join(u'\n'), c.goodNotices.join(u'\n'));
         QCOMPARE(shownRows(*screen, c.list), good.rows);
         QCOMPARE(countOf(c.faulted), good.faultedCount);
+        if (c.failureText) QCOMPARE(screen->property(c.failureText).toString(), QString());
     }
 
     // The link goes down and comes back while the faulted request is under way. With `cut`, the request dies
@@ -369,7 +401,7 @@ struct FaultFixture : SharedListsFixture {
         const auto storedBefore = m_prefs->entries;
 
         m_notices.clear();
-        auto screen = c.make();
+        auto screen = made(c);
         if (c.setup) {
             c.setup(*screen);
             QVERIFY(waitIdle(*screen));
@@ -393,7 +425,7 @@ struct FaultFixture : SharedListsFixture {
         // A hold released now answers as written; one already let go waits for nothing.
         m_backend.releaseWaiting();
         QVERIFY(waitIdle(*screen));
-        const QStringList notices = drainNotices();
+        const QStringList notices = shown();
         if (cut) {
             QCOMPARE(notices.join(u'\n'), c.expect(Fault::Html502).join(u'\n'));
             QVERIFY2(changedKeys(storedBefore).isEmpty(), qPrintable(changedKeys(storedBefore)));
@@ -413,13 +445,13 @@ struct FaultFixture : SharedListsFixture {
         } else if (c.again) {
             QVERIFY(QMetaObject::invokeMethod(screen.get(), c.again));
         } else {
-            screen = c.make();
+            screen = made(c);
             act(c, *screen);
         }
         QVERIFY(waitIdle(*screen));
         waitUntil([&] { return countOf(c.faulted) >= good.faultedCount; }, 5000);
         settle();
-        QCOMPARE(drainNotices().join(u'\n'), c.goodNotices.join(u'\n'));
+        QCOMPARE(shown().join(u'\n'), c.goodNotices.join(u'\n'));
         QCOMPARE(shownRows(*screen, c.list), good.rows);
     }
 
@@ -434,11 +466,11 @@ struct FaultFixture : SharedListsFixture {
             const QByteArray what = QByteArray("fault on ") + name.c_str();
             const auto storedBefore = m_prefs->entries;
             m_notices.clear();
-            auto screen = c.make();
+            auto screen = made(c);
             if (c.setup) {
                 c.setup(*screen);
                 QVERIFY2(waitIdle(*screen), what);
-                drainNotices();
+                shown();
             }
             clearCounts();
             m_notices.clear();
@@ -450,7 +482,7 @@ struct FaultFixture : SharedListsFixture {
             const bool ended = waitIdle(*screen);
             restoreBackend();
             QVERIFY2(ended, what + ": the screen ends its loading or busy state");
-            QStringList notices = drainNotices();
+            QStringList notices = shown();
             // A form whose send went through says so first; what fails after it (loading the list again) is
             // a failure of its own.
             if (c.setup && name != c.faulted && notices.mid(0, int(c.goodNotices.size())) == c.goodNotices)
@@ -472,11 +504,11 @@ struct FaultFixture : SharedListsFixture {
             } else if (c.again) {
                 QVERIFY(QMetaObject::invokeMethod(screen.get(), c.again));
             } else {
-                screen = c.make();
+                screen = made(c);
                 act(c, *screen);
             }
             QVERIFY2(waitIdle(*screen), what);
-            QCOMPARE(drainNotices().join(u'\n'), c.goodNotices.join(u'\n'));
+            QCOMPARE(shown().join(u'\n'), c.goodNotices.join(u'\n'));
             QCOMPARE(shownRows(*screen, c.list), good.rows);
         }
     }

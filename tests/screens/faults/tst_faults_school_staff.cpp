@@ -4,6 +4,7 @@
 #include "screens/directeur/directeur_action_screen.h"
 #include "screens/directeur/directeur_assign_supervisors_screen.h"
 #include "screens/professeur/professeur_action_screen.h"
+#include "screens/professeur/professeur_attendance_sheets.h"
 #include "screens/professeur/professeur_classe_screen.h"
 #include "screens/professeur/professeur_presence_tab.h"
 #include "screens/shared/classes_screen.h"
@@ -46,6 +47,12 @@ void assignFirst(ScreenState& s) {
     screen.toggleAssignment(0, true);
 }
 
+// The lesson a teacher's sheet is opened from.
+Json lesson() {
+    return Json{{"id", "l1"}, {"class_id", "c1"}, {"class_name", "6ème A"}, {"subject_name", "Français"},
+                {"start_time", "08:00"}, {"end_time", "09:00"}, {"day_of_week", 4}};
+}
+
 const std::vector<ScreenCase>& screens() {
     static const std::vector<ScreenCase> cases{
         {.name = "classes", .role = roles::directeurDiscipline, .make = made<ClassesScreenState>(),
@@ -72,6 +79,19 @@ const std::vector<ScreenCase>& screens() {
         {.name = "homeroom presence", .role = roles::professeur, .make = made<professeur::PresenceTabState>(),
          .procedures = everyProcedure(), .faulted = "query_homeroom_report_cards", .list = "entries",
          .expect = silence(), .keepsCopy = true, .again = "fetchHomeroomReportCards"},
+        {.name = "teacher's class students", .role = roles::professeur,
+         .make = ofClass<professeur::ClassStudentsBottomSheetState>(), .procedures = everyProcedure(),
+         .faulted = "query_students_by_class", .list = "students", .expect = silence(), .failureText = "failureText"},
+        {.name = "absence sheet", .role = roles::professeur,
+         .make = [] { return std::make_unique<professeur::AbsenceBottomSheetState>(lesson()); },
+         .procedures = everyProcedure(), .faulted = "query_class_attendance", .list = "rows",
+         .expect = reported(QStringLiteral("Erreur chargement: "), QStringLiteral("Exception: Réponse inattendue du serveur.")),
+         .failureSignal = SIGNAL(failed(QString))},
+        {.name = "pick-up sheet", .role = roles::professeur,
+         .make = [] { return std::make_unique<professeur::PickupBottomSheetState>(lesson()); },
+         .procedures = everyProcedure(), .faulted = "query_class_pickup_status", .list = "rows",
+         .expect = reported(QStringLiteral("Erreur chargement: "), QStringLiteral("Exception: Réponse inattendue du serveur.")),
+         .failureSignal = SIGNAL(failed(QString))},
         {.name = "supervisor's classes", .role = roles::surveillant, .make = made<surveillant::ActionScreenState>(),
          .procedures = everyProcedure(), .faulted = "query_supervisor_classes", .list = "classRows",
          .expect = noticeAlways(QStringLiteral("Erreur de chargement des classes"))},
