@@ -103,10 +103,11 @@ inline Expect noticeAlways(const QString& text, const QString& colour = errorCol
     return [=](Fault) { return QStringList{text + u'|' + colour}; };
 }
 // A fixed start followed by the error's text form; `shapeText` is that form for a reply of the wrong shape.
-inline Expect noticeWithError(const QString& start, const QString& shapeText = kNetworkText) {
+inline Expect noticeWithError(const QString& start, const QString& shapeText = kNetworkText,
+                              const QString& colour = errorColour()) {
     return [=](Fault f) {
         const QString error = f == Fault::FrenchError ? refusalText() : f == Fault::WrongShape ? shapeText : kNetworkText;
-        return QStringList{start + error + u'|' + errorColour()};
+        return QStringList{start + error + u'|' + colour};
     };
 }
 // The error's own message (the backend's, or the gateway's "check your connection").

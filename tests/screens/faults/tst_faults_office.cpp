@@ -9,6 +9,7 @@
 #include "screens/caissier/tranches/caissier_tranche_form.h"
 #include "screens/caissier/tranches/caissier_tranches_screen.h"
 #include "screens/secretaire/secretaire_activites_screen.h"
+#include "screens/secretaire/secretaire_attribution_screen.h"
 #include "screens/secretaire/secretaire_bulletins_screen.h"
 #include "screens/secretaire/secretaire_class_schedule_screen.h"
 #include "screens/secretaire/secretaire_convoquer_parent_screen.h"
@@ -85,6 +86,14 @@ const std::vector<ScreenCase>& screens() {
         {.name = "day's activities", .role = roles::secretairePrefet, .make = made<secretaire::ActivitesScreenState>(),
          .procedures = everyProcedure(), .faulted = "query_pedagogic_activities_by_class", .list = "rows",
          .expect = silence()},
+        {.name = "teachers' subjects tab", .role = roles::secretairePrefet, .make = made<secretaire::ProfSubjectsTabState>(),
+         .procedures = everyProcedure(), .faulted = "query_profiles_by_role", .list = "teachers",
+         .expect = noticeWithError(QStringLiteral("Erreur: "), kNetworkText, QColor::fromRgba(secretaire::AttributionColors::loadFailure).name(QColor::HexArgb)),
+         .act = [](ScreenState& s) { static_cast<secretaire::TeacherTabState&>(s).fetch(true); }},
+        {.name = "homeroom teachers tab", .role = roles::secretairePrefet, .make = made<secretaire::HomeroomTabState>(),
+         .procedures = everyProcedure(), .faulted = "query_professors_with_homeroom", .list = "teachers",
+         .expect = noticeWithError(QStringLiteral("Erreur: "), kNetworkText, QColor::fromRgba(secretaire::AttributionColors::loadFailure).name(QColor::HexArgb)),
+         .act = [](ScreenState& s) { static_cast<secretaire::TeacherTabState&>(s).fetch(true); }},
         {.name = "timetables", .role = roles::secretairePrefet, .make = made<secretaire::ClassScheduleScreenState>(),
          .procedures = everyProcedure(), .faulted = "get_schedules_by_school", .list = nullptr,
          .expect = noticeWithError(QStringLiteral("Erreur de chargement: "))},
