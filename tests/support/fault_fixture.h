@@ -23,6 +23,7 @@
 #include <QTcpServer>
 #include <QTest>
 #include <chrono>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -177,6 +178,8 @@ struct ScreenCase {
     const char* failureSignal = nullptr;
     // A text property where the screen shows its failure in place (empty when it loaded).
     const char* failureText = nullptr;
+    // Procedures a failure may ask again (a payment whose answer was lost shows the balance again).
+    std::vector<std::string> mayAskAgain = {};
     // For a form: what loads and fills it before the fault comes (then `act` sends, under the fault, and
     // once the fault is gone sends again on the same screen).
     std::function<void(ScreenState&)> setup = {};
@@ -261,6 +264,14 @@ struct FaultFixture : SharedListsFixture {
         return n;
     }
     int requestCount() const { return int(m_backend.requests().size()); }
+    // The requests received, less those of the procedures a failure may ask again.
+    int countedRequests(const ScreenCase& c) const {
+        if (c.mayAskAgain.empty()) return requestCount();
+        int n = 0;
+        for (const auto& r : m_backend.requests())
+            if (std::find(c.mayAskAgain.begin(), c.mayAskAgain.end(), r.procedure()) == c.mayAskAgain.end()) ++n;
+        return n;
+    }
 
     void setScenario(const ScreenCase& c, const dev::DevJson& procedures) {
         dev::DevJson all = procedures;
@@ -365,7 +376,7 @@ struct FaultFixture : SharedListsFixture {
         QVERIFY2(ended, "the screen ends its loading or busy state");
         QCOMPARE(shown().join(u'\n'), c.expect(fault).join(u'\n'));
         QVERIFY2(countOf(c.faulted) <= good.faultedCount, "the faulted request is not sent again");
-        QVERIFY2(requestCount() <= good.requests, "no more requests than a good load");
+        QVERIFY2(countedRequests(c) <= good.requests, "no more requests than a good load");
         QVERIFY2(changedKeys(storedBefore).isEmpty(),
                  qPrintable(u"the stored copies stay as the good load left them: "_s + changedKeys(storedBefore)));
         if (c.failureText) QVERIFY2(!screen->property(c.failureText).toString().isEmpty(), "the failure is shown in place");
@@ -493,7 +504,8 @@ struct FaultFixture : SharedListsFixture {
                 for (const QString& n : notices)
                     QVERIFY2(!n.endsWith(successColour()), what + ": a success shown for a failure: " + n.toUtf8());
             for (const auto& [asked, count] : good.perProcedure)
-                QVERIFY2(countOf(asked) <= count, what + ": " + asked.c_str() + " asked again");
+                if (std::find(c.mayAskAgain.begin(), c.mayAskAgain.end(), asked) == c.mayAskAgain.end())
+                    QVERIFY2(countOf(asked) <= count, what + ": " + asked.c_str() + " asked again");
             for (auto it = storedBefore.cbegin(); it != storedBefore.cend(); ++it)
                 QVERIFY2(m_prefs->entries.contains(it.key()), what + ": stored copy lost: " + it.key().toUtf8());
 

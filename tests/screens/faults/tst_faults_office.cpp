@@ -2,6 +2,7 @@
 // the backend, and with the link going down mid-load.
 #include "faults_common.h"
 #include "screens/caissier/paiements/caissier_classe_eleves_page.h"
+#include "screens/caissier/paiements/caissier_enregistrer_paiement_sheet.h"
 #include "screens/caissier/paiements/caissier_paiements_screen.h"
 #include "screens/caissier/suivi/caissier_suivi_classe_detail_page.h"
 #include "screens/caissier/suivi/caissier_suivi_par_classe_tab.h"
@@ -44,6 +45,14 @@ void convokeFirst(ScreenState& s) {
     }
     screen.chooseStudent(0);
     if (waitUntil([&] { return screen.confirmQuestion()->isPending(); }, 5000)) screen.confirmQuestion()->answer(true);
+}
+
+// A payment sheet of one student; its notices belong to the sheet itself here.
+std::unique_ptr<ScreenState> paymentSheet() {
+    auto sheet = std::make_unique<caissier::PaymentSheetState>(QStringLiteral("e1"), QStringLiteral("Awa Mbuyi"),
+                                                               Json{{"id", "y1"}, {"label", "2025-2026"}});
+    sheet->setOpenerView(sheet.get());
+    return sheet;
 }
 
 const std::vector<ScreenCase>& screens() {
@@ -111,7 +120,38 @@ const std::vector<ScreenCase>& screens() {
         {.name = "secretary's report cards", .role = roles::secretairePrefet,
          .make = made<secretaire::BulletinsScreenState>(), .procedures = everyProcedure(), .faulted = "query_classes",
          .list = "classes", .expect = noticeWithError(QStringLiteral("Erreur de chargement des classes: "))},
+        {.name = "payment summary", .role = roles::caissier, .make = &paymentSheet,
+         .procedures = everyProcedure({{"get_student_payment_summary_with_context", rowsReply()}}),
+         .faulted = "get_student_payment_summary_with_context", .list = "summary",
+         // Any other map is read as the only row.
+         .expect =
+             [](Fault f) {
+                 return f == Fault::WrongShape ? QStringList()
+                                               : noticeAlways(QStringLiteral("Erreur lors du chargement du résumé"))(f);
+             },
+         .again = "loadSummary"},
         // Sending.
+        {.name = "recording a payment", .role = roles::caissier, .make = &paymentSheet,
+         .procedures = everyProcedure({{"get_student_payment_summary_with_context", rowsReply()},
+                                       {"record_payment_with_context", {{"body", nullptr}}}}),
+         .faulted = "record_payment_with_context", .list = "summary",
+         // A payment whose answer was lost shows the balance again; with no connection at all, that fails too.
+         .expect =
+             [](Fault f) {
+                 QStringList out = sendNotice(noticeWithError(QStringLiteral("Erreur : ")),
+                                              QStringLiteral("Paiement enregistré avec succès"))(f);
+                 if (f == Fault::Refused) out << QStringLiteral("Erreur lors du chargement du résumé|") + errorColour();
+                 return out;
+             },
+         .act =
+             [](ScreenState& s) {
+                 auto& sheet = static_cast<caissier::PaymentSheetState&>(s);
+                 sheet.setAmountText(QStringLiteral("100"));
+                 sheet.recordPayment();
+             },
+         .goodNotices = {QStringLiteral("Paiement enregistré avec succès|") + successColour()},
+         .mayAskAgain = {"get_student_payment_summary_with_context", "set_app_context"},
+         .setup = [](ScreenState& s) { s.start(); }},
         {.name = "creating an instalment", .role = roles::caissier, .make = made<caissier::TrancheFormState>(),
          .procedures = everyProcedure({{"create_fee_structure", {{"body", "Tranche 1"}}}}),
          .faulted = "create_fee_structure", .list = "classes",
