@@ -526,6 +526,39 @@ struct FaultFixture : SharedListsFixture {
         }
     }
 
+    // The screen closes while its request is under way; the answer (or the time limit) comes after. Nothing
+    // crashes and nothing is shown for the closed screen.
+    void runClosedMidRequest(const ScreenCase& c, bool timedOut) {
+        begin(c);
+        GoodRun good;
+        QVERIFY2(goodRun(c, good), "a good load shows rows and sends the faulted request");
+        m_notices.clear();
+        auto screen = made(c);
+        if (c.setup) {
+            c.setup(*screen);
+            QVERIFY(waitIdle(*screen));
+            shown();
+        }
+        clearCounts();
+        m_notices.clear();
+        dev::DevJson procedures = c.procedures;
+        dev::DevJson held = c.procedures[c.faulted];
+        held[timedOut ? "never" : "hold"] = true;
+        procedures[c.faulted] = held;
+        setScenario(c, procedures);
+        act(c, *screen);
+        QVERIFY(waitUntil([&] { return countOf(c.faulted) > 0; }, 10000));
+        settle();
+        screen.reset();
+        m_reported.reset();
+        settle();
+        if (timedOut) advanceClock(std::chrono::seconds(31));
+        m_backend.releaseWaiting();
+        QVERIFY(waitUntil([&] { return runningReplies() == 0; }, 15000));
+        settle();
+        QCOMPARE(shown().join(u'\n'), QString());
+    }
+
     // The rows of the table: every screen under every fault.
     static void faultRows(const std::vector<ScreenCase>& cases) {
         QTest::addColumn<int>("screen");
@@ -541,6 +574,14 @@ struct FaultFixture : SharedListsFixture {
             for (const FaultInfo& f : allFaults())
                 if (f.fault != Fault::Refused)  // a refused connection fails every request at once (see faults)
                     QTest::addRow("%s, %s", qPrintable(cases[s].name), f.name) << s << int(f.fault);
+    }
+    static void closedRows(const std::vector<ScreenCase>& cases) {
+        QTest::addColumn<int>("screen");
+        QTest::addColumn<bool>("timedOut");
+        for (int s = 0; s < int(cases.size()); ++s) {
+            QTest::addRow("%s, answered after", qPrintable(cases[s].name)) << s << false;
+            QTest::addRow("%s, timed out after", qPrintable(cases[s].name)) << s << true;
+        }
     }
     static void linkRows(const std::vector<ScreenCase>& cases) {
         QTest::addColumn<int>("screen");

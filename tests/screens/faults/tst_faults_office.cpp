@@ -215,6 +215,13 @@ private Q_SLOTS:
         runEveryRequest(screens()[screen], Fault(fault));
     }
 
+    void closedMidRequest_data() { closedRows(screens()); }
+    void closedMidRequest() {
+        QFETCH(int, screen);
+        QFETCH(bool, timedOut);
+        runClosedMidRequest(screens()[screen], timedOut);
+    }
+
     void linkDrop_data() { linkRows(screens()); }
     void linkDrop() {
         QFETCH(int, screen);
