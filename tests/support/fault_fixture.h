@@ -10,7 +10,9 @@
 //     shows it again;
 //   - no request is sent more often than a good load sends it;
 //   - once the fault is gone the screen works again (loading again, or opened again when it loads once).
-// Then the link going down and coming back in the middle of a load (linkDrop).
+// Also: the fault on each request of the screen in turn (everyRequest), the screen closed while its request
+// is under way (closedMidRequest), and the link going down and coming back in the middle of a load (linkDrop).
+// Time limits run out on the settable clock; the stand-in holds the unanswered replies until released.
 #include "core/error_text.h"
 #include "kit/row_list_model.h"
 #include "kit/screen_state.h"
@@ -22,8 +24,8 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
