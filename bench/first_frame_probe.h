@@ -5,9 +5,12 @@
 // The line: "tavrin-bench EVENT label=L elapsed_ms=E monotonic_ns=M rss_kb=R pss_kb=P", EVENT being
 // "first-frame" or "day" (elapsed_ms counts from the process start time the kernel keeps, in clock ticks;
 // monotonic_ns is CLOCK_MONOTONIC at the frame, for a driver that timed the launch itself). With
-// TAVRIN_BENCH_QUIT=1 the event loop quits right after the line.
+// TAVRIN_BENCH_QUIT=1 the event loop quits right after the line. With TAVRIN_BENCH_SHOT=PATH the window is
+// grabbed to that PNG file right after the line (before quitting), to compare what the frames show.
 #include <QCoreApplication>
 #include <QFile>
+#include <QImage>
+#include <QPointer>
 #include <QMetaObject>
 #include <QQuickWindow>
 
@@ -55,7 +58,7 @@ class FirstFrameProbe {
 public:
     // event: the line's first word after "tavrin-bench".
     FirstFrameProbe(QQuickWindow* window, QString label, QByteArray event = QByteArrayLiteral("first-frame"))
-        : m_label(std::move(label)), m_event(std::move(event)) {
+        : m_window(window), m_label(std::move(label)), m_event(std::move(event)) {
         // Synchronisation runs while the GUI thread is blocked, so it sees every change made before arm().
         QObject::connect(window, &QQuickWindow::afterSynchronizing, window,
                          [this] { if (m_armed.load()) m_synced.store(true); }, Qt::DirectConnection);
@@ -79,11 +82,20 @@ private:
                     m_event.constData(), qPrintable(m_label), msSinceProcessStart(),
                     static_cast<long long>(mono.tv_sec) * 1000000000LL + mono.tv_nsec, rss, pss);
         std::fflush(stdout);
-        if (qEnvironmentVariableIntValue("TAVRIN_BENCH_QUIT") == 1)
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::quit(); },
-                                      Qt::QueuedConnection);
+        const QString shot = qEnvironmentVariable("TAVRIN_BENCH_SHOT");
+        const bool quit = qEnvironmentVariableIntValue("TAVRIN_BENCH_QUIT") == 1;
+        if (shot.isEmpty() && !quit) return;
+        QPointer<QQuickWindow> window = m_window;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [window, shot, quit] {
+                if (!shot.isEmpty() && window) window->grabWindow().save(shot);
+                if (quit) QCoreApplication::quit();
+            },
+            Qt::QueuedConnection);
     }
 
+    QQuickWindow* m_window;
     QString m_label;
     QByteArray m_event;
     std::atomic<bool> m_armed{false};

@@ -83,10 +83,16 @@ QCoro::Task<> bootSteps(QQmlApplicationEngine& engine, int& exitCode) {
     // window shown first renders the progress page, and the store's answer waits behind that first, slow
     // frame.) The store read has its own time limit, as the session read before it.
     co_await Router::instance().build();
+    // The first page compiles on the loader thread too, beside the window's QML (the window's stack makes
+    // it from the same compiled unit).
+    auto warmPage = std::make_unique<QQmlComponent>(&engine, Router::instance().pageUrl(),
+                                                    QQmlComponent::Asynchronous);
     // A load that is still compiling would make the load below asynchronous: it has to be complete.
     while (warm->isLoading()) co_await qCoro(warm.get(), &QQmlComponent::statusChanged);
+    while (warmPage->isLoading()) co_await qCoro(warmPage.get(), &QQmlComponent::statusChanged);
     engine.load(mainUrl);
     warm.reset();
+    warmPage.reset();
     if (engine.rootObjects().isEmpty()) {
         std::fprintf(stderr, "tavrinapp_ostra: the main window could not be loaded\n");
         exitCode = 1;

@@ -114,6 +114,7 @@ Page {
                                 Layout.preferredWidth: 1
                                 text: "Voir"
                                 onClicked: notes.openBulletin(entry.index, false)
+                                Icon { name: "picture_as_pdf"; size: 18; color: AppTheme.primary; anchors.left: parent.left; anchors.leftMargin: 12; anchors.verticalCenter: parent.verticalCenter }
                             }
                             TavFilledButton {
                                 objectName: "downloadButton"
@@ -121,6 +122,7 @@ Page {
                                 Layout.preferredWidth: 1
                                 text: "Télécharger"
                                 onClicked: notes.openBulletin(entry.index, true)
+                                Icon { name: "download"; size: 18; color: "white"; anchors.left: parent.left; anchors.leftMargin: 12; anchors.verticalCenter: parent.verticalCenter }
                             }
                         }
                         Item {

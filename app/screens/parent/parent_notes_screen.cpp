@@ -131,9 +131,12 @@ QCoro::Task<> NotesScreenState::open(ReportCard card, bool download) {
             Q_EMIT bulletinHandled();
             co_return;
         }
+        // The card's id first, then the session's three (a named object: iterating a temporary's items
+        // would read it after its end).
         Json params = Json::object();
         params["p_report_card_id"] = toStd(card.id);
-        for (auto& [key, value] : sessionParams(*session).items()) params[key] = value;
+        const Json identity = sessionParams(*session);
+        for (const auto& [key, value] : identity.items()) params[key] = value;
         auto asking = ApiClient::instance().rpc(u"get_bulletin_url"_s, std::move(params), *session);
         const Json reply = co_await std::move(asking);
         if (!guard) co_return;

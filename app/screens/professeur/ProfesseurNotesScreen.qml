@@ -16,8 +16,9 @@ Page {
             id: tabs
             objectName: "notesTabs"
             currentIndex: pages.currentIndex
-            TabButton { text: "Présence"; Accessible.name: "Présence" }
-            TabButton { text: "Bulletin"; Accessible.name: "Bulletin" }
+            // The tabs' names as written (the style would write them in capitals).
+            TabButton { text: "Présence"; Accessible.name: "Présence"; font.capitalization: Font.MixedCase }
+            TabButton { text: "Bulletin"; Accessible.name: "Bulletin"; font.capitalization: Font.MixedCase }
             onCurrentIndexChanged: pages.currentIndex = currentIndex
         }
     }

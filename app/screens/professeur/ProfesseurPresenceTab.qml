@@ -131,6 +131,7 @@ Item {
                                     implicitHeight: chipText.implicitHeight + 8
                                     PlainLabel {
                                         id: chipText
+                                        objectName: "classChip"
                                         anchors.centerIn: parent
                                         text: entry.chip
                                         color: entry.chipTicked ? "#065F46" : AppTheme.primary
@@ -147,7 +148,7 @@ Item {
                             TavTextButton {
                                 visible: entry.showDeselectAll
                                 text: "Tout désélectionner"
-                                contentItem: Text { text: "Tout désélectionner"; color: "#991B1B"; font.bold: true; textFormat: Text.PlainText }
+                                textColor: "#991B1B"
                                 onClicked: presence.deselectAllInClass(entry.classId)
                             }
                         }
@@ -168,12 +169,14 @@ Item {
             Component {
                 id: studentRow
                 NumberedStudentItem {
+                    objectName: "presenceStudentRow"
                     index: entry.number - 1
                     studentName: entry.name
                     tappable: entry.selectable
                     onTapped: presence.toggleStudentSelection(entry.classId, entry.reportCardId, entry.selectable)
                     trailing: entry.status === "open" ? box : (entry.status === "validated" ? validated : none)
                     property Item box: CheckBox {
+                        objectName: "presenceCheckBox"
                         checked: entry.ticked
                         enabled: entry.selectable
                         onClicked: presence.toggleStudentSelection(entry.classId, entry.reportCardId, entry.selectable)

@@ -64,6 +64,7 @@ Item {
                     objectName: "pickFilesButton"
                     Layout.fillWidth: true
                     text: pane.upload.fileButtonText
+                    leftPadding: 36  // room for the icon
                     enabled: !pane.upload.uploading
                     onClicked: pane.upload.pickFiles()
                     Icon { name: "attach_file"; size: 18; anchors.left: parent.left; anchors.leftMargin: 8; anchors.verticalCenter: parent.verticalCenter }
@@ -72,6 +73,7 @@ Item {
                     objectName: "takePhotoButton"
                     visible: pane.showPhoto
                     text: "Prendre une photo"
+                    leftPadding: 36  // room for the icon
                     enabled: !pane.upload.uploading
                     onClicked: pane.upload.takePhoto()
                     Icon { name: "camera_alt"; size: 18; anchors.left: parent.left; anchors.leftMargin: 8; anchors.verticalCenter: parent.verticalCenter }
@@ -130,9 +132,23 @@ Item {
                     width: parent.width - 24
                     spacing: 4
                     Label { text: "Erreurs :"; color: "#991B1B"; font.bold: true }
-                    Repeater {
-                        model: pane.upload.errorPreview
-                        PlainLabel { required property string modelData; text: modelData; color: "#991B1B"; Layout.fillWidth: true; wrapMode: Text.Wrap }
+                    // The lines in a plain column: a layout holding a repeater's items reads them after the
+                    // repeater has replaced them (the list is given again on every progress report).
+                    Column {
+                        id: errorLines
+                        Layout.fillWidth: true
+                        spacing: 4
+                        Repeater {
+                            model: pane.upload.errorPreview
+                            PlainLabel {
+                                objectName: "uploadErrorLine"
+                                required property string modelData
+                                width: errorLines.width
+                                text: modelData
+                                color: "#991B1B"
+                                wrapMode: Text.Wrap
+                            }
+                        }
                     }
                     PlainLabel { visible: pane.upload.moreErrorsText !== ""; text: pane.upload.moreErrorsText; color: "#991B1B" }
                 }

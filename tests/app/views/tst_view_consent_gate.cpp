@@ -12,6 +12,7 @@
 
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QPointer>
 #include <QTest>
 
 using namespace tavrin;
@@ -47,7 +48,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QCOMPARE(Router::instance().location(), QStringLiteral("/auth/login"));
 
-        QQuickItem* accept = test::findItem(window, QStringLiteral("consentAccept"));
+        QPointer<QQuickItem> accept = test::findItem(window, QStringLiteral("consentAccept"));
         QQuickItem* tick = test::findItem(window, QStringLiteral("consentTick"));
         QVERIFY(accept && tick);
         QVERIFY(accept->isVisible());
@@ -68,7 +69,7 @@ private Q_SLOTS:
         test::clickItem(accept);
         QTRY_VERIFY(!ConsentGateHostState::instance().shown());
         QCOMPARE(m_prefs->getBool(QStringLiteral("consent_accepted")), std::optional<bool>(true));
-        QTRY_VERIFY(!accept->isVisible());
+        QTRY_VERIFY(!accept);  // the card is released once accepted
         TAVRIN_NO_QML_WARNINGS();
     }
 
@@ -77,9 +78,10 @@ private Q_SLOTS:
         auto* window = qobject_cast<QQuickWindow*>(engine->rootObjects().first());
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QVERIFY(!ConsentGateHostState::instance().shown());
-        QQuickItem* accept = test::findItem(window, QStringLiteral("consentAccept"));
-        QVERIFY(accept);
-        QVERIFY(!accept->isVisible());
+        // The card is not even built.
+        QVERIFY(!test::findItem(window, QStringLiteral("consentCard")));
+        QVERIFY(!test::findItem(window, QStringLiteral("consentAccept")));
+        QVERIFY(test::findItem(window, QStringLiteral("loginScreen")));
     }
 
     // A flag stored by the time the gate starts its second read hides the gate.

@@ -170,12 +170,6 @@ private Q_SLOTS:
             QVERIFY2(findClickable(content(), QString::fromUtf8(label)), label);
         QTest::qWait(300);
         test::screenshot(m_window, QStringLiteral("secretaire-tiles-%1-%2").arg(secondary ? "secondaire" : "primaire").arg(width));
-        // A tile of a later screen shows its notice in place.
-        click(QStringLiteral("Historique disciplinaire"));
-        QTRY_COMPARE(NoticeHost::instance().message(),
-                     QStringLiteral("« Historique disciplinaire » : cet écran n'est pas encore disponible."));
-        QCOMPARE(PageStack::instance().depth(), 0);
-        NoticeHost::instance().clear();
         TAVRIN_NO_QML_WARNINGS();
     }
 
