@@ -329,6 +329,11 @@ std::string decodeBase64(const std::string& text) {
 }
 }  // namespace
 
+namespace {
+// The number of the request the current worker thread is answering.
+thread_local uint64_t t_request = 0;
+}  // namespace
+
 struct DevBackend::Impl {
     DevBackend* owner = nullptr;
     std::unique_ptr<httplib::Server> server;
@@ -343,6 +348,8 @@ struct DevBackend::Impl {
     std::vector<RecordedRequest> requests;
     std::map<std::string, StoredFile> files;
     bool stopping = false;
+    uint64_t arrived = 0;       // requests received since the start (never reset)
+    uint64_t releasedUpTo = 0;  // replies to the first `releasedUpTo` requests may go (releaseWaiting)
     std::condition_variable wake;
 
     void loadFiles() {
@@ -357,11 +364,13 @@ struct DevBackend::Impl {
         }
     }
 
-    // Waits `ms` (or, with a negative value, until the server stops); false when the server is stopping.
+    // Waits `ms` (or, with a negative value, until the server stops or releaseWaiting() is called); false when
+    // the server is stopping or the wait was released.
     bool wait(int64_t ms) {
         std::unique_lock lock(mutex);
         if (ms < 0) {
-            wake.wait(lock, [this] { return stopping; });
+            const uint64_t request = t_request;
+            wake.wait(lock, [this, request] { return stopping || request < releasedUpTo; });
             return false;
         }
         return !wake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping; });
@@ -382,6 +391,7 @@ struct DevBackend::Impl {
         r.remotePort = req.remote_port;
         std::lock_guard lock(mutex);
         requests.push_back(std::move(r));
+        t_request = arrived++;
     }
 
     void send(httplib::Response& res, std::optional<DevJson> reply, const DevJson& params, int defaultStatus,
@@ -396,6 +406,14 @@ struct DevBackend::Impl {
             wait(-1);
             res.status = 503;
             return;
+        }
+        if (reply->value("hold", false)) {
+            wait(-1);
+            std::lock_guard lock(mutex);
+            if (stopping) {
+                res.status = 503;
+                return;
+            }
         }
         const int64_t delay = reply->value("delay_ms", int64_t{0});
         if (delay > 0 && !wait(delay)) {
@@ -728,6 +746,14 @@ void DevBackend::stop() {
     m_impl->server->stop();
     if (m_impl->thread.joinable()) m_impl->thread.join();
     m_impl->server.reset();
+}
+
+void DevBackend::releaseWaiting() {
+    {
+        std::lock_guard lock(m_impl->mutex);
+        m_impl->releasedUpTo = m_impl->arrived;
+    }
+    m_impl->wake.notify_all();
 }
 
 std::string DevBackend::baseUrl() const { return "http://" + m_impl->host + ":" + std::to_string(m_port); }

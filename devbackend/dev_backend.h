@@ -17,7 +17,8 @@
 //   REPLY = { "status": 200, "body": JSON }            the JSON reply (missing body: null)
 //         | { "status": 400, "error": {"code", "message", "details", "hint"} }
 //         | { "status": 500, "raw": "text", "content_type": "text/html" }   any body as it is
-//         plus "delay_ms": N (answer later) or "never": true (no answer until the server stops).
+//         plus "delay_ms": N (answer later), "never": true (no answer until the server stops or releaseWaiting();
+//         then an empty 503) or "hold": true (the reply as written, sent once releaseWaiting() is called).
 //         A JSON reply may add "within": {"key": K, "from": P1, "to": P2}: only the rows of its body whose member
 //         K lies between the request's parameters P1 and P2 (inclusive) are sent, all three read as UTC times
 //         written "yyyy-MM-ddTHH:mm:ss[.fff]Z" (a row without such a K is left out; a missing parameter sets no
@@ -116,6 +117,9 @@ public:
     // Starts serving on host:port (port 0: an ephemeral port) on a thread of its own; gives the port.
     // Throws std::runtime_error when it cannot listen.
     int start(int port = 0, const std::string& host = "127.0.0.1");
+    // Lets the replies to every request received so far that are held back by "never" (an empty 503) or
+    // "hold" (the reply as written) go now; later requests wait for the next call.
+    void releaseWaiting();
     // Releases every waiting reply and stops; also done by the destructor.
     void stop();
     // Runs in the calling thread until stop() (the program's main loop).

@@ -17,6 +17,9 @@ using tavrin::dev::DevJson;
 using tavrin::test::failure;
 using tavrin::test::jsonText;
 using tavrin::test::run;
+using tavrin::test::Running;
+using tavrin::test::settle;
+using tavrin::test::waitUntil;
 
 using tavrin::test::demoScenario;
 
@@ -109,6 +112,29 @@ private Q_SLOTS:
         t.start();
         QCOMPARE(jsonText(run(BackendClient::instance().rpc("slow"))), QStringLiteral("1"));
         QVERIFY(t.elapsed() >= 150);
+    }
+
+    // A held reply goes as written once released; a reply that never comes goes as an empty 503 then.
+    void releasesHeldReplies() {
+        m_backend->reset(DevJson::parse(R"({"procedures": {"held": {"body": [1], "hold": true},
+                                                          "lost": {"body": [2], "never": true}}})"));
+        Running<Json> held(BackendClient::instance().rpc("held"));
+        Running<Json> lost(BackendClient::instance().rpc("lost"));
+        QVERIFY(waitUntil([&] { return m_backend->procedures().size() == 2; }));
+        settle();
+        QVERIFY(!held.done() && !lost.done());
+        server().releaseWaiting();
+        QVERIFY(held.waitDone() && lost.waitDone());
+        QCOMPARE(jsonText(held.value()), QStringLiteral("[1]"));
+        QVERIFY(lost.error());
+        // A later held reply waits for the next release.
+        Running<Json> again(BackendClient::instance().rpc("held"));
+        QVERIFY(waitUntil([&] { return m_backend->procedures().size() == 3; }));
+        settle();
+        QVERIFY(!again.done());
+        server().releaseWaiting();
+        QVERIFY(again.waitDone());
+        QCOMPARE(jsonText(again.value()), QStringLiteral("[1]"));
     }
 
     // ---- the demo scenario ----
