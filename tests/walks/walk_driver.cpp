@@ -49,20 +49,6 @@ QString textOf(QQuickItem* item) {
 }
 
 // Whether a mouse press was handed to an item (not only to the window).
-struct PressWatch : QObject {
-    bool reachedItem = false;
-    QList<QPointer<QQuickItem>> offered;  // every item offered the press, top first
-    bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() == QEvent::MouseButtonPress) {
-            if (auto* item = qobject_cast<QQuickItem*>(o)) {
-                reachedItem = true;
-                offered << item;
-            }
-        }
-        return false;
-    }
-};
-
 // Whether `a` is `b`, inside it, or holds it.
 bool related(QQuickItem* a, QQuickItem* b) {
     for (QQuickItem* p = a; p; p = p->parentItem())
@@ -71,6 +57,27 @@ bool related(QQuickItem* a, QQuickItem* b) {
         if (p == a) return true;
     return false;
 }
+
+// Watches one press: which items were offered it, and whether the target was among them. Both are
+// decided at the press, while every item is alive: a click may take its own item away (the consent
+// card goes once accepted).
+struct PressWatch : QObject {
+    explicit PressWatch(QQuickItem* target) : target(target) {}
+    QPointer<QQuickItem> target;
+    bool reachedItem = false;
+    bool reachedTarget = false;
+    QStringList offered;  // every item offered the press, top first
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::MouseButtonPress) {
+            if (auto* item = qobject_cast<QQuickItem*>(o)) {
+                reachedItem = true;
+                offered << QString::fromLatin1(item->metaObject()->className()) + u' ' + item->objectName();
+                if (target && related(item, target)) reachedTarget = true;
+            }
+        }
+        return false;
+    }
+};
 
 }  // namespace
 
@@ -238,20 +245,14 @@ void Driver::click(QQuickItem* item) {
     // As a hand does: the pointer comes over the item, then presses.
     QTest::mouseMove(m_window, centre);
     nextFrame();
-    PressWatch watch;
+    const QString what = item->objectName().isEmpty() ? accessibleName(item) : item->objectName();
+    PressWatch watch(item);
     qApp->installEventFilter(&watch);
     QTest::mouseClick(m_window, Qt::LeftButton, {}, centre);
     qApp->removeEventFilter(&watch);
-    const QString what = item->objectName().isEmpty() ? accessibleName(item) : item->objectName();
     if (!watch.reachedItem) fail(QStringLiteral("a click on \"%1\" reached no item").arg(what));
-    const bool reachedTarget = std::any_of(watch.offered.cbegin(), watch.offered.cend(),
-                                           [item](const QPointer<QQuickItem>& o) { return o && related(o, item); });
-    if (!reachedTarget) {
-        QStringList names;
-        for (const auto& o : watch.offered)
-            if (o) names << QString::fromLatin1(o->metaObject()->className()) + u' ' + o->objectName();
-        fail(QStringLiteral("a click on \"%1\" was taken over it by: %2").arg(what, names.join(u", ")));
-    }
+    if (!watch.reachedTarget)
+        fail(QStringLiteral("a click on \"%1\" was taken over it by: %2").arg(what, watch.offered.join(u", ")));
 }
 
 void Driver::typeInto(QQuickItem* field, const QString& text) {

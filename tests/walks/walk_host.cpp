@@ -76,7 +76,9 @@ const std::vector<Role>& roles() {
         {"parent", "DEMO01", "PAR001", "Demo-Parent-1", "Notifications", {
             "tab Notifications", "shot notifications",
             "tab Activités", "shot activites",
-            "tab Notes", "shot notes", "dump notes", "see Aucun bulletin disponible pour le moment.",
+            "tab Notes", "see Bulletin(s) en attente", "see Publié le ", "shot notes",
+            "mark", "click Télécharger", "call get_bulletin_url", "saved bulletin_", "see Bulletin téléchargé dans",
+            "shot notes-telecharge",
             "tab Profil", "shot profil",
         }},
         {"surveillant", "DEMO01", "SURV001", "Demo-Surv-1", "Action", {
