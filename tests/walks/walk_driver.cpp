@@ -48,21 +48,6 @@ QString textOf(QQuickItem* item) {
     return text.metaType().id() == QMetaType::QString ? text.toString() : QString();
 }
 
-// Whether a mouse press was handed to an item (not only to the window).
-struct PressWatch : QObject {
-    bool reachedItem = false;
-    QList<QPointer<QQuickItem>> offered;  // every item offered the press, top first
-    bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() == QEvent::MouseButtonPress) {
-            if (auto* item = qobject_cast<QQuickItem*>(o)) {
-                reachedItem = true;
-                offered << item;
-            }
-        }
-        return false;
-    }
-};
-
 // Whether `a` is `b`, inside it, or holds it.
 bool related(QQuickItem* a, QQuickItem* b) {
     for (QQuickItem* p = a; p; p = p->parentItem())
@@ -71,6 +56,26 @@ bool related(QQuickItem* a, QQuickItem* b) {
         if (p == a) return true;
     return false;
 }
+
+// Whether a mouse press was handed to an item (not only to the window), and to the clicked item or one of its
+// own. Looked at when the press comes: the click may take the item away (a gate that goes once accepted).
+struct PressWatch : QObject {
+    explicit PressWatch(QQuickItem* target) : target(target) {}
+    QPointer<QQuickItem> target;
+    bool reachedItem = false;
+    bool reachedTarget = false;
+    QStringList offered;  // every item offered the press, top first
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::MouseButtonPress) {
+            if (auto* item = qobject_cast<QQuickItem*>(o)) {
+                reachedItem = true;
+                if (target && related(item, target)) reachedTarget = true;
+                offered << QString::fromLatin1(item->metaObject()->className()) + u' ' + item->objectName();
+            }
+        }
+        return false;
+    }
+};
 
 }  // namespace
 
@@ -85,10 +90,14 @@ QList<QQuickItem*> Driver::visibleItems() const {
 }
 
 QQuickItem* Driver::control(const QString& name) const {
+    // A label reads out its text as its name: a control of that name (a box beside it) wins over the label.
     QQuickItem* found = nullptr;
-    for (QQuickItem* item : visibleItems())
-        if (item->isEnabled() && accessibleName(item) == name) found = item;
-    return found;
+    QQuickItem* label = nullptr;
+    for (QQuickItem* item : visibleItems()) {
+        if (!item->isEnabled() || accessibleName(item) != name) continue;
+        (item->inherits("QQuickText") ? label : found) = item;
+    }
+    return found ? found : label;
 }
 
 QQuickItem* Driver::withText(const QString& text) const {
@@ -99,6 +108,19 @@ QQuickItem* Driver::withText(const QString& text) const {
 }
 
 QQuickItem* Driver::item(const QString& objectName) const {
+    const QStringList path = objectName.split(u'/');
+    if (path.size() > 1) {
+        QQuickItem* outer = nullptr;
+        for (QQuickItem* item : visibleItems())
+            if (!outer && item->objectName() == path.first()) outer = item;
+        for (qsizetype i = 1; outer && i < path.size(); ++i) {
+            QQuickItem* inner = nullptr;
+            for (QQuickItem* item : visibleItems())
+                if (item->objectName() == path.at(i) && item != outer && outer->isAncestorOf(item)) inner = item;
+            outer = inner;
+        }
+        return outer;
+    }
     QQuickItem* found = nullptr;
     for (QQuickItem* item : visibleItems())
         if (item->objectName() == objectName) found = item;
@@ -164,7 +186,8 @@ QQuickItem* Driver::waitItem(const QString& objectName) {
     QQuickItem* found = nullptr;
     if (!waitFor([&] {
             if ((found = item(objectName)) != nullptr) return true;
-            reveal([&](QQuickItem* i) { return i->objectName() == objectName; });
+            const QString last = objectName.section(u'/', -1);
+            reveal([&](QQuickItem* i) { return i->objectName() == last; });
             return false;
         })) fail(QStringLiteral("no item \"%1\" on screen").arg(objectName));
     return found;
@@ -238,20 +261,14 @@ void Driver::click(QQuickItem* item) {
     // As a hand does: the pointer comes over the item, then presses.
     QTest::mouseMove(m_window, centre);
     nextFrame();
-    PressWatch watch;
+    PressWatch watch(item);
+    const QString what = item->objectName().isEmpty() ? accessibleName(item) : item->objectName();
     qApp->installEventFilter(&watch);
     QTest::mouseClick(m_window, Qt::LeftButton, {}, centre);
     qApp->removeEventFilter(&watch);
-    const QString what = item->objectName().isEmpty() ? accessibleName(item) : item->objectName();
     if (!watch.reachedItem) fail(QStringLiteral("a click on \"%1\" reached no item").arg(what));
-    const bool reachedTarget = std::any_of(watch.offered.cbegin(), watch.offered.cend(),
-                                           [item](const QPointer<QQuickItem>& o) { return o && related(o, item); });
-    if (!reachedTarget) {
-        QStringList names;
-        for (const auto& o : watch.offered)
-            if (o) names << QString::fromLatin1(o->metaObject()->className()) + u' ' + o->objectName();
-        fail(QStringLiteral("a click on \"%1\" was taken over it by: %2").arg(what, names.join(u", ")));
-    }
+    if (!watch.reachedTarget)
+        fail(QStringLiteral("a click on \"%1\" was taken over it by: %2").arg(what, watch.offered.join(u", ")));
 }
 
 void Driver::typeInto(QQuickItem* field, const QString& text) {
@@ -266,6 +283,29 @@ void Driver::typeInto(QQuickItem* field, const QString& text) {
 }
 
 void Driver::key(Qt::Key key) { QTest::keyClick(m_window, key); }
+
+void Driver::select(QQuickItem* combo, const QString& text) {
+    auto* popup = combo->property("popup").value<QObject*>();
+    if (!popup) fail(QStringLiteral("\"%1\" is not a drop-down").arg(combo->objectName()));
+    click(combo);
+    // The menu grows in: its entries move until it is open.
+    if (!waitFor([&] { return popup->property("opened").toBool(); })) fail(QStringLiteral("the drop-down never opened"));
+    auto* list = popup->property("contentItem").value<QQuickItem*>();
+    if (!list) fail(QStringLiteral("the drop-down's menu has no list"));
+    QQuickItem* entry = nullptr;
+    const auto find = [&] {
+        QList<QQuickItem*> shown;
+        collect(list, shown);
+        for (QQuickItem* i : shown)
+            if (i->isEnabled() && textOf(i) == text && i->inherits("QQuickAbstractButton")) return i;
+        return static_cast<QQuickItem*>(nullptr);
+    };
+    if (!waitFor([&] { return (entry = find()) != nullptr; }))
+        fail(QStringLiteral("the drop-down has no entry \"%1\"").arg(text));
+    click(entry);
+    if (!waitFor([&] { return !popup->property("visible").toBool() && combo->property("currentText").toString() == text; }))
+        fail(QStringLiteral("the drop-down shows \"%1\", not \"%2\"").arg(combo->property("currentText").toString(), text));
+}
 
 QString Driver::screenshot(const QString& name) {
     const QString dir = qEnvironmentVariableIsSet("TAVRIN_SCREENSHOT_DIR") ? qEnvironmentVariable("TAVRIN_SCREENSHOT_DIR")

@@ -37,12 +37,14 @@ namespace {
 // One demo account and what its walk does after signing in. A step is "VERB ARGUMENT":
 //   tab L / click L    clicks the control a person knows by the name L (a tab of the rail, a button, a tile)
 //   choose T           clicks the entry of text T of an open list (a drop-down's menu)
-//   item O             clicks the item of object name O
+//   item O             clicks the item of object name O ("A/B": the item B inside the first item A)
+//   select O T         chooses the entry T of the drop-down of object name O (once its menu is open and still)
 //   type O TEXT        types TEXT into the field of object name O
 //   see T / gone T     waits until a text containing T is on screen / is no longer on screen
-//   noitem O           waits until the item of object name O is no longer on screen
+//   has O / noitem O   waits until the item of object name O is on screen / is no longer on screen
 //   mark               later "call" steps look at the stand-in's requests from here on
 //   call P             the stand-in received a call of procedure P (or a request whose path contains P)
+//   call M P           the stand-in received a request of method M (PUT, POST...) whose path contains P
 //   opened T           the desktop was asked to open an address containing T
 //   saved T            a file whose path contains T was saved under the home folder
 //   pick F             the next file chooser gives the file F (a small PDF made for the walk)
@@ -63,24 +65,38 @@ const std::vector<Role>& roles() {
     static const std::vector<Role> table = {
         {"professeur-demo01", "DEMO01", "PROF001", "Demo-Prof-1", "Classe", {
             "tab Classe", "shot classe",
-            "tab Action", "shot action", "dump action",
-            "tab Notes", "shot notes", "click Bulletin", "see Choisir des fichiers", "shot bulletin",
+            "tab Action", "shot action",
+            "item lessonCard_0/absencesButton", "see Absences — 1ère A", "click Bisimwa Nsimba", "mark",
+            "click Confirmer les absences (1)", "item confirmButton", "call mark_bulk_absent_auto_present",
+            "gone Absences — 1ère A", "see Absences enregistrées", "shot absences-faites",
+            "tab Notes", "shot notes", "click Bulletin", "see Choisir des fichiers (PDF, PNG ou JPG)",
+            "select uploadClassSelector 1ère A", "select uploadTermSelector Période 1", "pick EL001.pdf",
+            "click Choisir des fichiers (PDF, PNG ou JPG)", "see 1 fichier(s) sélectionné(s)", "shot bulletin",
+            "mark", "click Uploader (1)", "call PUT /storage/v1/object/upload/sign/", "call import_report_card",
+            "see 1/1 bulletins uploadés", "see Choisir des fichiers (PDF, PNG ou JPG)", "shot bulletin-envoye",
             "tab Profil", "shot profil",
         }},
         {"professeur-demo02", "DEMO02", "PROF002", "Demo-Prof-2", "Classe", {
             "tab Classe", "shot classe",
             "tab Action", "shot action",
-            "tab Notes", "shot notes",
+            "item lessonCard_0/interrogationButton", "see Nouvelle interrogation", "mark", "item saveButton",
+            "call create_pedagogic_activity", "gone Nouvelle interrogation", "see Interrogation enregistrée avec succès",
+            "shot interrogation-faite",
+            "tab Notes", "shot notes", "click Bulletin", "see Choisir des fichiers (PDF, PNG ou JPG)",
+            "select uploadClassSelector 1ère Scientifique", "gone Erreur de chargement des classes",
             "tab Profil", "shot profil",
         }},
         {"parent", "DEMO01", "PAR001", "Demo-Parent-1", "Notifications", {
-            "tab Notifications", "shot notifications",
-            "tab Activités", "shot activites",
+            "tab Notifications", "see Aujourd'hui", "see Réunion des parents", "see Frais scolaires", "shot notifications",
+            "tab Activités", "see Activités du ", "see Présence", "see Discipline", "shot activites",
             "tab Notes", "shot notes", "dump notes", "see Aucun bulletin disponible pour le moment.",
             "tab Profil", "shot profil",
         }},
         {"surveillant", "DEMO01", "SURV001", "Demo-Surv-1", "Action", {
-            "tab Action", "shot action", "click Absence", "see Choisir une classe", "shot absence", "esc", "gone Choisir une classe",
+            "tab Action", "shot action", "click Absence", "see Choisir une classe", "shot absence",
+            "select classDropDown 1ère A", "click Bisimwa Nsimba", "mark", "click Confirmer les absences (1)",
+            "item confirmButton", "call mark_bulk_absent_auto_present", "gone Choisir un élève", "see Action enregistrée",
+            "shot absence-faite",
             "tab Profil", "shot profil",
         }},
         {"directeur", "DEMO01", "DIR001", "Demo-Dir-1", "Action", {
@@ -93,7 +109,17 @@ const std::vector<Role>& roles() {
             "tab Profil", "shot profil",
         }},
         {"secretaire-demo01", "DEMO01", "SEC001", "Demo-Sec-1", "Actions", {
-            "tab Actions", "shot actions", "dump actions",
+            "tab Actions", "shot actions",
+            "click Convoquer un parent", "click 1ère A", "see Élèves - 1ère A", "mark", "click Amani Kalala",
+            "item confirmButton", "call insert_discipline_log", "see Convocation envoyée", "see Classes", "shot convocation",
+            "click Retour", "click Attribuer classes aux professeurs", "see Kabila Jean", "shot attribution",
+            "click Retour", "click Activités pédagogiques", "has activitesCalendar", "shot activites", "click Retour",
+            "click Jours fériés et vacances", "type periodLabel Fete locale", "type startDay 24", "type startMonth 6",
+            "type startYear 2027", "click Même jour", "mark", "click Valider", "call insert_school_suspension",
+            "see Période enregistrée avec succès !", "shot jour-ferie", "click Retour",
+            "click Finances", "click Par classe", "click 1ère A", "idle", "mark", "click Télécharger le rapport PDF",
+            "saved Downloads/", "opened Downloads/", "see PDF téléchargé avec succès", "shot finances-rapport",
+            "click Retour", "click Retour",
             "tab Classes", "shot classes",
             "tab Messages", "shot messages", "click Nouveau Message", "type composeTitleField Reunion des parents",
             "type composeBodyField La reunion a lieu vendredi.", "item composeNext", "shot compose-cible", "mark", "item targetAll", "call insert_notification", "noitem composeSheet", "shot message-envoye",
@@ -101,15 +127,22 @@ const std::vector<Role>& roles() {
         }},
         {"secretaire-demo02", "DEMO02", "SEC002", "Demo-Sec-2", "Actions", {
             "tab Actions", "shot actions",
+            "click Emploi du temps", "idle", "shot emploi-du-temps", "click Retour",
+            "click Convoquer un parent", "click 1ère Scientifique", "mark", "click Kevin Mukuna", "item confirmButton",
+            "call insert_discipline_log", "see Convocation envoyée", "shot convocation", "click Retour",
             "tab Classes", "shot classes",
             "tab Messages", "shot messages",
             "tab Profil", "shot profil",
         }},
         {"caissier", "DEMO01", "CAIS001", "Demo-Cais-1", "Tranches", {
             "tab Tranches", "shot tranches",
+            "click Créer une tranche", "type amountField 100", "click Classes (sélection multiple)", "click 1ère A",
+            "click Fermer", "mark", "click Créer la tranche", "call create_fee_structure", "see Tranche créée",
+            "noitem caissierCreateTranchePage", "shot tranche-creee",
             "tab Paiements", "shot paiements", "item paymentClassRow", "item paymentStudentRow", "see Résumé paiement", "type paymentAmountField 50",
             "mark", "click Enregistrer", "call record_payment_with_context", "dump paiement-fait", "shot paiement-fait", "esc", "click Retour",
-            "tab Suivi", "shot suivi",
+            "tab Suivi", "shot suivi", "click Par classe", "click 1ère A", "idle", "click Télécharger le rapport PDF",
+            "saved Downloads/", "opened Downloads/", "see PDF téléchargé avec succès", "shot suivi-rapport", "click Retour",
             "tab Profil", "shot profil",
         }},
     };
@@ -216,8 +249,11 @@ private:
         const auto all = m_backend.requests();
         for (size_t i = m_mark; i < all.size(); ++i) {
             const QString procedure = QString::fromStdString(all[i].procedure());
-            if (procedure == name || (procedure.isEmpty() && QString::fromStdString(all[i].path).contains(name)))
+            const QString path = QString::fromStdString(all[i].path);
+            const qsizetype space = name.indexOf(u' ');
+            if (space > 0 && name.left(space) == QString::fromStdString(all[i].method) && path.contains(name.mid(space + 1)))
                 return true;
+            if (procedure == name || (procedure.isEmpty() && path.contains(name))) return true;
         }
         return false;
     }
@@ -256,6 +292,9 @@ private:
             d.click(entry);
         } else if (verb == u"item"_s) {
             d.click(d.waitItem(arg));
+        } else if (verb == u"select"_s) {
+            const qsizetype gap = arg.indexOf(u' ');
+            d.select(d.waitItem(arg.left(gap)), arg.mid(gap + 1));
         } else if (verb == u"type"_s) {
             const qsizetype gap = arg.indexOf(u' ');
             d.typeInto(d.waitItem(arg.left(gap)), arg.mid(gap + 1));
@@ -263,6 +302,8 @@ private:
             d.waitShows(arg);
         } else if (verb == u"gone"_s) {
             d.waitGone(arg);
+        } else if (verb == u"has"_s) {
+            d.waitItem(arg);
         } else if (verb == u"noitem"_s) {
             if (!d.waitFor([&] { return !d.item(arg); })) d.fail(u"the item %1 is still on screen"_s.arg(arg));
         } else if (verb == u"mark"_s) {
