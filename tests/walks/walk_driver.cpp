@@ -223,8 +223,10 @@ bool Driver::nextFrame() {
     return drawn;
 }
 
-void Driver::settle(QQuickItem* item) {
-    // No page on its way in or out, and the item where it was on the frame before.
+bool Driver::settle(QQuickItem* item) {
+    // No page on its way in or out, and the item where it was on the frame before. False when the item went
+    // away meanwhile.
+    const QPointer<QQuickItem> kept(item);
     const auto stacksBusy = [this] {
         for (QObject* o : m_window->findChildren<QObject*>())
             if (o->inherits("QQuickStackView") && o->property("busy").toBool()) return true;
@@ -246,27 +248,57 @@ void Driver::settle(QQuickItem* item) {
         return false;
     };
     if (!waitFor([&] { return !popupMoving(); })) fail(QStringLiteral("a sheet or dialog never finished opening or closing"));
+    // No list or page around it still moving (a moving list takes the press for itself: a swipe between pages).
+    const auto listMoving = [&kept] {
+        if (!kept) return false;
+        for (QQuickItem* p = kept->parentItem(); p; p = p->parentItem())
+            if (p->inherits("QQuickFlickable") && (p->property("moving").toBool() || p->property("flicking").toBool() ||
+                                                   p->property("dragging").toBool()))
+                return true;
+        return false;
+    };
+    if (!waitFor([&] { return !listMoving(); })) fail(QStringLiteral("a list never stopped moving"));
+    if (!kept) return false;
     QPointF last = item->mapToScene(QPointF(0, 0));
     for (int i = 0; i < 100; ++i) {
         if (!nextFrame()) break;
+        if (!kept) return false;
         const QPointF now = item->mapToScene(QPointF(0, 0));
-        if (now == last) return;
+        if (now == last) return true;
         last = now;
     }
+    return kept != nullptr;
+}
+
+QQuickItem* Driver::settledOne(const std::function<QQuickItem*()>& lookUp, const QString& what) {
+    // What a person would click once the screen has stopped moving: the look-up made again once the item found
+    // first has settled (a page sliding out may hold an item of the same name for a moment).
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        QQuickItem* found = lookUp();
+        if (settle(found) && lookUp() == found && seen(found)) return found;
+    }
+    fail(QStringLiteral("\"%1\" never stood still on screen").arg(what));
 }
 
 void Driver::click(QQuickItem* item) {
-    settle(item);
+    const QString what = item->objectName().isEmpty() ? accessibleName(item) : item->objectName();
+    if (!settle(item)) fail(QStringLiteral("\"%1\" went away before it could be clicked").arg(what));
     const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
     // As a hand does: the pointer comes over the item, then presses.
     QTest::mouseMove(m_window, centre);
     nextFrame();
     PressWatch watch(item);
-    const QString what = item->objectName().isEmpty() ? accessibleName(item) : item->objectName();
     qApp->installEventFilter(&watch);
     QTest::mouseClick(m_window, Qt::LeftButton, {}, centre);
     qApp->removeEventFilter(&watch);
-    if (!watch.reachedItem) fail(QStringLiteral("a click on \"%1\" reached no item").arg(what));
+    if (!watch.reachedItem) {
+        QStringList under;
+        for (QQuickItem* i : visibleItems())
+            if (i->contains(i->mapFromScene(QPointF(centre))))
+                under << QString::fromLatin1(i->metaObject()->className()) + u' ' + i->objectName();
+        fail(QStringLiteral("a click on \"%1\" at %2,%3 reached no item (under the pointer: %4)")
+                 .arg(what).arg(centre.x()).arg(centre.y()).arg(under.join(u", ")));
+    }
     if (!watch.reachedTarget)
         fail(QStringLiteral("a click on \"%1\" was taken over it by: %2").arg(what, watch.offered.join(u", ")));
 }

@@ -54,8 +54,10 @@ public:
 
     // Draws one more frame; false when none came.
     bool nextFrame();
-    // Waits until no page is moving in or out and the item stands still.
-    void settle(QQuickItem* item);
+    // Waits until no page is moving in or out and the item stands still; false if it went away meanwhile.
+    bool settle(QQuickItem* item);
+    // The item `lookUp` finds (it waits for one), found again the same once it has settled and still in view.
+    QQuickItem* settledOne(const std::function<QQuickItem*()>& lookUp, const QString& what);
     // Clicks the centre of the item once it has settled.
     void click(QQuickItem* item);
     // Gives the field the focus by a click, empties it and types `text` key by key.

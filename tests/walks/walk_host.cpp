@@ -89,7 +89,8 @@ const std::vector<Role>& roles() {
         {"parent", "DEMO01", "PAR001", "Demo-Parent-1", "Notifications", {
             "tab Notifications", "see Aujourd'hui", "see Réunion des parents", "see Frais scolaires", "shot notifications",
             "tab Activités", "see Activités du ", "see Présence", "see Discipline", "shot activites",
-            "tab Notes", "shot notes", "dump notes", "see Aucun bulletin disponible pour le moment.",
+            "tab Notes", "see Période 1", "shot notes", "mark", "click Voir", "call get_bulletin_url",
+            "opened /storage/v1/object/sign/bulletins/",
             "tab Profil", "shot profil",
         }},
         {"surveillant", "DEMO01", "SURV001", "Demo-Surv-1", "Action", {
@@ -285,13 +286,13 @@ private:
                 d.fail(u"the tab \"%1\" was not chosen"_s.arg(arg));
             }
         } else if (verb == u"click"_s) {
-            d.click(d.waitControl(arg));
+            d.click(d.settledOne([&] { return d.waitControl(arg); }, arg));
         } else if (verb == u"choose"_s) {
             QQuickItem* entry = nullptr;
             if (!d.waitFor([&] { return (entry = d.withText(arg)) != nullptr; })) d.fail(u"no entry \"%1\" to choose"_s.arg(arg));
             d.click(entry);
         } else if (verb == u"item"_s) {
-            d.click(d.waitItem(arg));
+            d.click(d.settledOne([&] { return d.waitItem(arg); }, arg));
         } else if (verb == u"select"_s) {
             const qsizetype gap = arg.indexOf(u' ');
             d.select(d.waitItem(arg.left(gap)), arg.mid(gap + 1));
