@@ -45,6 +45,7 @@ namespace {
 //   mark               later "call" steps look at the stand-in's requests from here on
 //   call P             the stand-in received a call of procedure P (or a request whose path contains P)
 //   call M P           the stand-in received a request of method M (PUT, POST...) whose path contains P
+//   sent P T           a call of procedure P whose body contains the text T (no space in P; "M/P" for method M, path P)
 //   opened T           the desktop was asked to open an address containing T
 //   saved T            a file whose path contains T was saved under the home folder
 //   pick F             the next file chooser gives the file F (a small PDF made for the walk)
@@ -68,11 +69,12 @@ const std::vector<Role>& roles() {
             "tab Action", "shot action",
             "item lessonCard_0/absencesButton", "see Absences — 1ère A", "click Bisimwa Nsimba", "mark",
             "click Confirmer les absences (1)", "item confirmButton", "call mark_bulk_absent_auto_present",
-            "gone Absences — 1ère A", "see Absences enregistrées", "shot absences-faites",
+            "sent mark_bulk_absent_auto_present \"f1000000-0000-4000-8000-000000000002\"", "gone Absences — 1ère A", "see Absences enregistrées", "shot absences-faites",
             "tab Notes", "shot notes", "click Bulletin", "see Choisir des fichiers (PDF, PNG ou JPG)",
             "select uploadClassSelector 1ère A", "select uploadTermSelector Période 1", "pick EL001.pdf",
             "click Choisir des fichiers (PDF, PNG ou JPG)", "see 1 fichier(s) sélectionné(s)", "shot bulletin",
-            "mark", "click Uploader (1)", "call PUT /storage/v1/object/upload/sign/", "call import_report_card",
+            "mark", "click Uploader (1)", "sent PUT/storage/v1/object/upload/sign/ %PDF", "call import_report_card",
+            "sent import_report_card \"p_file_name\":\"EL001.pdf\"", "sent import_report_card \"c1000000-0000-4000-8000-000000000001\"",
             "see 1/1 bulletins uploadés", "see Choisir des fichiers (PDF, PNG ou JPG)", "shot bulletin-envoye",
             "tab Profil", "shot profil",
         }},
@@ -80,7 +82,7 @@ const std::vector<Role>& roles() {
             "tab Classe", "shot classe",
             "tab Action", "shot action",
             "item lessonCard_0/interrogationButton", "see Nouvelle interrogation", "mark", "item saveButton",
-            "call create_pedagogic_activity", "gone Nouvelle interrogation", "see Interrogation enregistrée avec succès",
+            "sent create_pedagogic_activity \"p_type\":\"test\"", "gone Nouvelle interrogation", "see Interrogation enregistrée avec succès",
             "shot interrogation-faite",
             "tab Notes", "shot notes", "click Bulletin", "see Choisir des fichiers (PDF, PNG ou JPG)",
             "select uploadClassSelector 1ère Scientifique", "gone Erreur de chargement des classes",
@@ -96,7 +98,7 @@ const std::vector<Role>& roles() {
         {"surveillant", "DEMO01", "SURV001", "Demo-Surv-1", "Action", {
             "tab Action", "shot action", "click Absence", "see Choisir une classe", "shot absence",
             "select classDropDown 1ère A", "click Bisimwa Nsimba", "mark", "click Confirmer les absences (1)",
-            "item confirmButton", "call mark_bulk_absent_auto_present", "gone Choisir un élève", "see Action enregistrée",
+            "item confirmButton", "sent mark_bulk_absent_auto_present \"f1000000-0000-4000-8000-000000000002\"", "gone Choisir un élève", "see Action enregistrée",
             "shot absence-faite",
             "tab Profil", "shot profil",
         }},
@@ -112,11 +114,11 @@ const std::vector<Role>& roles() {
         {"secretaire-demo01", "DEMO01", "SEC001", "Demo-Sec-1", "Actions", {
             "tab Actions", "shot actions",
             "click Convoquer un parent", "click 1ère A", "see Élèves - 1ère A", "mark", "click Amani Kalala",
-            "item confirmButton", "call insert_discipline_log", "see Convocation envoyée", "see Classes", "shot convocation",
+            "item confirmButton", "sent insert_discipline_log \"f1000000-0000-4000-8000-000000000001\"", "see Convocation envoyée", "see Classes", "shot convocation",
             "click Retour", "click Attribuer classes aux professeurs", "see Kabila Jean", "shot attribution",
-            "click Retour", "click Activités pédagogiques", "has activitesCalendar", "shot activites", "click Retour",
+            "click Retour", "click Activités pédagogiques", "has activitesCalendar", "see Activités du ", "shot activites", "click Retour",
             "click Jours fériés et vacances", "type periodLabel Fete locale", "type startDay 24", "type startMonth 6",
-            "type startYear 2027", "click Même jour", "mark", "click Valider", "call insert_school_suspension",
+            "type startYear 2027", "click Même jour", "mark", "click Valider", "sent insert_school_suspension Fete locale", "sent insert_school_suspension 2027-06-24",
             "see Période enregistrée avec succès !", "shot jour-ferie", "click Retour",
             "click Finances", "click Par classe", "click 1ère A", "idle", "mark", "click Télécharger le rapport PDF",
             "saved Downloads/", "opened Downloads/", "see PDF téléchargé avec succès", "shot finances-rapport",
@@ -128,7 +130,7 @@ const std::vector<Role>& roles() {
         }},
         {"secretaire-demo02", "DEMO02", "SEC002", "Demo-Sec-2", "Actions", {
             "tab Actions", "shot actions",
-            "click Emploi du temps", "idle", "shot emploi-du-temps", "click Retour",
+            "click Emploi du temps", "see Mulumba Daniel", "shot emploi-du-temps", "click Retour",
             "click Convoquer un parent", "click 1ère Scientifique", "mark", "click Kevin Mukuna", "item confirmButton",
             "call insert_discipline_log", "see Convocation envoyée", "shot convocation", "click Retour",
             "tab Classes", "shot classes",
@@ -138,7 +140,7 @@ const std::vector<Role>& roles() {
         {"caissier", "DEMO01", "CAIS001", "Demo-Cais-1", "Tranches", {
             "tab Tranches", "shot tranches",
             "click Créer une tranche", "type amountField 100", "click Classes (sélection multiple)", "click 1ère A",
-            "click Fermer", "mark", "click Créer la tranche", "call create_fee_structure", "see Tranche créée",
+            "click Fermer", "mark", "click Créer la tranche", "sent create_fee_structure c1000000-0000-4000-8000-000000000001", "see Tranche créée",
             "noitem caissierCreateTranchePage", "shot tranche-creee",
             "tab Paiements", "shot paiements", "item paymentClassRow", "item paymentStudentRow", "see Résumé paiement", "type paymentAmountField 50",
             "mark", "click Enregistrer", "call record_payment_with_context", "dump paiement-fait", "shot paiement-fait", "esc", "click Retour",
@@ -246,9 +248,10 @@ private:
 
     void mark() { m_mark = m_backend.requests().size(); }
 
-    bool calledSinceMark(const QString& name) const {
+    bool calledSinceMark(const QString& name, const QString& bodyText = {}) const {
         const auto all = m_backend.requests();
         for (size_t i = m_mark; i < all.size(); ++i) {
+            if (!bodyText.isEmpty() && !QString::fromStdString(all[i].body).contains(bodyText)) continue;
             const QString procedure = QString::fromStdString(all[i].procedure());
             const QString path = QString::fromStdString(all[i].path);
             const qsizetype space = name.indexOf(u' ');
@@ -259,13 +262,14 @@ private:
         return false;
     }
 
-    void expectCall(tavrin::walk::Driver& d, const QString& name) {
-        if (!d.waitFor([&] { return calledSinceMark(name); })) {
+    void expectCall(tavrin::walk::Driver& d, const QString& name, const QString& bodyText = {}) {
+        if (!d.waitFor([&] { return calledSinceMark(name, bodyText); })) {
             QStringList seen;
             const auto all = m_backend.requests();
             for (size_t i = m_mark; i < all.size(); ++i)
                 seen << QString::fromStdString(all[i].method + " " + all[i].path);
-            d.fail(u"the stand-in never received %1 (it received: %2)"_s.arg(name, seen.join(u", ")));
+            d.fail(u"the stand-in never received %1%2 (it received: %3)"_s.arg(
+                name, bodyText.isEmpty() ? QString() : u" with "_s + bodyText, seen.join(u", ")));
         }
     }
 
@@ -311,6 +315,12 @@ private:
             mark();
         } else if (verb == u"call"_s) {
             expectCall(d, arg);
+        } else if (verb == u"sent"_s) {
+            const qsizetype gap = arg.indexOf(u' ');
+            QString name = arg.left(gap);
+            const qsizetype slash = name.indexOf(u'/');
+            if (slash > 0 && name.at(0).isUpper()) name = name.left(slash) + u' ' + name.mid(slash);  // "PUT/path"
+            expectCall(d, name, arg.mid(gap + 1));
         } else if (verb == u"opened"_s) {
             if (!d.waitFor([&] { return openedLog().contains(arg); }))
                 d.fail(u"the desktop was never asked to open %1 (asked: %2)"_s.arg(arg, openedLog()));
