@@ -6,7 +6,8 @@
 // lays out a private deployment: assets/.env pointing at the stand-in backend it serves itself with the demo
 // scenario, fresh data, configuration and home folders, and a recording `xdg-open` first on the search path
 // (nothing the app hands to the desktop starts a viewer). Files are chosen through the file picker's own test
-// layer. Run it inside a private session (scripts/with-session) for a keyring of its own.
+// layer. The app's clock and the stand-in's days stand on the last Wednesday (see walkStart). Run it inside a
+// private session (scripts/with-session) for a keyring of its own.
 #include "core/content_shown.h"
 #include "dev_backend.h"
 #include "platform/file_picker.h"
@@ -14,7 +15,9 @@
 #include "tavrin_engine.h"
 #include "walk_driver.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QDirIterator>
 #include <QFile>
 #include <QGuiApplication>
@@ -363,6 +366,49 @@ private:
     size_t m_mark = 0;
 };
 
+// The walk's day: the last Wednesday (today on a Wednesday), at the time of day it is. Every walk meets the
+// same week day whatever day it runs (the lessons of the day, the order of their cards, the actions a Sunday
+// refuses); never a later day, so that the stand-in's sessions are never seen as expired.
+QDateTime walkStart() {
+    const QDateTime now = QDateTime::currentDateTime();
+    return now.addDays(-((now.date().dayOfWeek() - 3 + 7) % 7));
+}
+
+// The app's clock (Clock::setFake / advance, reached by their names in the library) set to the walk's day and
+// moved on with real time from the moment the program's application object exists.
+struct WalkClock {
+    using Instance = void* (*)();
+    using SetFake = void (*)(void*, const QDateTime&);
+    using Advance = void (*)(void*, std::chrono::milliseconds);
+    static inline Instance instance = nullptr;
+    static inline Advance advance = nullptr;
+    static inline QElapsedTimer* elapsed = nullptr;
+
+    static bool install(void* library, const QDateTime& start) {
+        instance = reinterpret_cast<Instance>(dlsym(library, "_ZN6tavrin5Clock8instanceEv"));
+        auto setFake = reinterpret_cast<SetFake>(dlsym(library, "_ZN6tavrin5Clock7setFakeERK9QDateTime"));
+        advance = reinterpret_cast<Advance>(
+            dlsym(library, "_ZN6tavrin5Clock7advanceENSt6chrono8durationIlSt5ratioILl1ELl1000EEEE"));
+        if (!instance || !setFake || !advance) return false;
+        setFake(instance(), start);
+        qAddPreRoutine(&WalkClock::startTicking);
+        return true;
+    }
+    static void startTicking() {
+        static QElapsedTimer clock;
+        clock.start();
+        elapsed = &clock;
+        auto* ticker = new QTimer(QCoreApplication::instance());
+        QObject::connect(ticker, &QTimer::timeout, [] {
+            static qint64 given = 0;
+            const qint64 now = elapsed->elapsed();
+            if (now > given) advance(instance(), std::chrono::milliseconds(now - given));
+            given = now;
+        });
+        ticker->start(5);
+    }
+};
+
 struct HookContext {
     std::function<void()> onFirstPage;
     static void shown(const char* what, const char*, void* context) {
@@ -399,9 +445,13 @@ int main(int argc, char** argv) {
     if (!mkdtemp(folderTemplate)) return 2;
     const QString folder = QString::fromLocal8Bit(folderTemplate);
 
+    const QDateTime start = walkStart();
     tavrin::dev::DevBackend backend;
     try {
         backend.loadScenarioFile(std::string(TAVRIN_SOURCE_DIR) + "/devbackend/scenarios/demo.json");
+        backend.setToday(std::chrono::year_month_day(std::chrono::year(start.date().year()),
+                                                     std::chrono::month(unsigned(start.date().month())),
+                                                     std::chrono::day(unsigned(start.date().day()))));
         backend.start();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tavrin_role_walks: the stand-in did not start: %s\n", e.what());
@@ -442,8 +492,8 @@ int main(int argc, char** argv) {
     auto setPicker = library ? reinterpret_cast<SetPicker>(
                                    dlsym(library, "_ZN6tavrin10FilePicker13setForTestingESt10shared_ptrIS0_E"))
                              : nullptr;
-    if (!install || !setPicker) {
-        std::fprintf(stderr, "tavrin_role_walks: the library lacks the hook or the picker's test layer\n");
+    if (!install || !setPicker || !WalkClock::install(library, start)) {
+        std::fprintf(stderr, "tavrin_role_walks: the library lacks the hook, the picker's or the clock's test layer\n");
         if (library) dlclose(library);
         tavrin_engine_destroy(engine);
         return 2;
