@@ -48,7 +48,6 @@ QString textOf(QQuickItem* item) {
     return text.metaType().id() == QMetaType::QString ? text.toString() : QString();
 }
 
-// Whether a mouse press was handed to an item (not only to the window).
 // Whether `a` is `b`, inside it, or holds it.
 bool related(QQuickItem* a, QQuickItem* b) {
     for (QQuickItem* p = a; p; p = p->parentItem())
@@ -58,9 +57,8 @@ bool related(QQuickItem* a, QQuickItem* b) {
     return false;
 }
 
-// Watches one press: which items were offered it, and whether the target was among them. Both are
-// decided at the press, while every item is alive: a click may take its own item away (the consent
-// card goes once accepted).
+// Whether a mouse press was handed to an item (not only to the window), and to the clicked item or one of its
+// own. Looked at when the press comes: the click may take the item away (a gate that goes once accepted).
 struct PressWatch : QObject {
     explicit PressWatch(QQuickItem* target) : target(target) {}
     QPointer<QQuickItem> target;
@@ -71,8 +69,8 @@ struct PressWatch : QObject {
         if (e->type() == QEvent::MouseButtonPress) {
             if (auto* item = qobject_cast<QQuickItem*>(o)) {
                 reachedItem = true;
-                offered << QString::fromLatin1(item->metaObject()->className()) + u' ' + item->objectName();
                 if (target && related(item, target)) reachedTarget = true;
+                offered << QString::fromLatin1(item->metaObject()->className()) + u' ' + item->objectName();
             }
         }
         return false;
@@ -92,10 +90,14 @@ QList<QQuickItem*> Driver::visibleItems() const {
 }
 
 QQuickItem* Driver::control(const QString& name) const {
+    // A label reads out its text as its name: a control of that name (a box beside it) wins over the label.
     QQuickItem* found = nullptr;
-    for (QQuickItem* item : visibleItems())
-        if (item->isEnabled() && accessibleName(item) == name) found = item;
-    return found;
+    QQuickItem* label = nullptr;
+    for (QQuickItem* item : visibleItems()) {
+        if (!item->isEnabled() || accessibleName(item) != name) continue;
+        (item->inherits("QQuickText") ? label : found) = item;
+    }
+    return found ? found : label;
 }
 
 QQuickItem* Driver::withText(const QString& text) const {
@@ -106,6 +108,19 @@ QQuickItem* Driver::withText(const QString& text) const {
 }
 
 QQuickItem* Driver::item(const QString& objectName) const {
+    const QStringList path = objectName.split(u'/');
+    if (path.size() > 1) {
+        QQuickItem* outer = nullptr;
+        for (QQuickItem* item : visibleItems())
+            if (!outer && item->objectName() == path.first()) outer = item;
+        for (qsizetype i = 1; outer && i < path.size(); ++i) {
+            QQuickItem* inner = nullptr;
+            for (QQuickItem* item : visibleItems())
+                if (item->objectName() == path.at(i) && item != outer && outer->isAncestorOf(item)) inner = item;
+            outer = inner;
+        }
+        return outer;
+    }
     QQuickItem* found = nullptr;
     for (QQuickItem* item : visibleItems())
         if (item->objectName() == objectName) found = item;
@@ -171,7 +186,8 @@ QQuickItem* Driver::waitItem(const QString& objectName) {
     QQuickItem* found = nullptr;
     if (!waitFor([&] {
             if ((found = item(objectName)) != nullptr) return true;
-            reveal([&](QQuickItem* i) { return i->objectName() == objectName; });
+            const QString last = objectName.section(u'/', -1);
+            reveal([&](QQuickItem* i) { return i->objectName() == last; });
             return false;
         })) fail(QStringLiteral("no item \"%1\" on screen").arg(objectName));
     return found;
@@ -207,8 +223,10 @@ bool Driver::nextFrame() {
     return drawn;
 }
 
-void Driver::settle(QQuickItem* item) {
-    // No page on its way in or out, and the item where it was on the frame before.
+bool Driver::settle(QQuickItem* item) {
+    // No page on its way in or out, and the item where it was on the frame before. False when the item went
+    // away meanwhile.
+    const QPointer<QQuickItem> kept(item);
     const auto stacksBusy = [this] {
         for (QObject* o : m_window->findChildren<QObject*>())
             if (o->inherits("QQuickStackView") && o->property("busy").toBool()) return true;
@@ -230,27 +248,57 @@ void Driver::settle(QQuickItem* item) {
         return false;
     };
     if (!waitFor([&] { return !popupMoving(); })) fail(QStringLiteral("a sheet or dialog never finished opening or closing"));
+    // No list or page around it still moving (a moving list takes the press for itself: a swipe between pages).
+    const auto listMoving = [&kept] {
+        if (!kept) return false;
+        for (QQuickItem* p = kept->parentItem(); p; p = p->parentItem())
+            if (p->inherits("QQuickFlickable") && (p->property("moving").toBool() || p->property("flicking").toBool() ||
+                                                   p->property("dragging").toBool()))
+                return true;
+        return false;
+    };
+    if (!waitFor([&] { return !listMoving(); })) fail(QStringLiteral("a list never stopped moving"));
+    if (!kept) return false;
     QPointF last = item->mapToScene(QPointF(0, 0));
     for (int i = 0; i < 100; ++i) {
         if (!nextFrame()) break;
+        if (!kept) return false;
         const QPointF now = item->mapToScene(QPointF(0, 0));
-        if (now == last) return;
+        if (now == last) return true;
         last = now;
     }
+    return kept != nullptr;
+}
+
+QQuickItem* Driver::settledOne(const std::function<QQuickItem*()>& lookUp, const QString& what) {
+    // What a person would click once the screen has stopped moving: the look-up made again once the item found
+    // first has settled (a page sliding out may hold an item of the same name for a moment).
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        QQuickItem* found = lookUp();
+        if (settle(found) && lookUp() == found && seen(found)) return found;
+    }
+    fail(QStringLiteral("\"%1\" never stood still on screen").arg(what));
 }
 
 void Driver::click(QQuickItem* item) {
-    settle(item);
+    const QString what = item->objectName().isEmpty() ? accessibleName(item) : item->objectName();
+    if (!settle(item)) fail(QStringLiteral("\"%1\" went away before it could be clicked").arg(what));
     const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
     // As a hand does: the pointer comes over the item, then presses.
     QTest::mouseMove(m_window, centre);
     nextFrame();
-    const QString what = item->objectName().isEmpty() ? accessibleName(item) : item->objectName();
     PressWatch watch(item);
     qApp->installEventFilter(&watch);
     QTest::mouseClick(m_window, Qt::LeftButton, {}, centre);
     qApp->removeEventFilter(&watch);
-    if (!watch.reachedItem) fail(QStringLiteral("a click on \"%1\" reached no item").arg(what));
+    if (!watch.reachedItem) {
+        QStringList under;
+        for (QQuickItem* i : visibleItems())
+            if (i->contains(i->mapFromScene(QPointF(centre))))
+                under << QString::fromLatin1(i->metaObject()->className()) + u' ' + i->objectName();
+        fail(QStringLiteral("a click on \"%1\" at %2,%3 reached no item (under the pointer: %4)")
+                 .arg(what).arg(centre.x()).arg(centre.y()).arg(under.join(u", ")));
+    }
     if (!watch.reachedTarget)
         fail(QStringLiteral("a click on \"%1\" was taken over it by: %2").arg(what, watch.offered.join(u", ")));
 }
@@ -267,6 +315,29 @@ void Driver::typeInto(QQuickItem* field, const QString& text) {
 }
 
 void Driver::key(Qt::Key key) { QTest::keyClick(m_window, key); }
+
+void Driver::select(QQuickItem* combo, const QString& text) {
+    auto* popup = combo->property("popup").value<QObject*>();
+    if (!popup) fail(QStringLiteral("\"%1\" is not a drop-down").arg(combo->objectName()));
+    click(combo);
+    // The menu grows in: its entries move until it is open.
+    if (!waitFor([&] { return popup->property("opened").toBool(); })) fail(QStringLiteral("the drop-down never opened"));
+    auto* list = popup->property("contentItem").value<QQuickItem*>();
+    if (!list) fail(QStringLiteral("the drop-down's menu has no list"));
+    QQuickItem* entry = nullptr;
+    const auto find = [&] {
+        QList<QQuickItem*> shown;
+        collect(list, shown);
+        for (QQuickItem* i : shown)
+            if (i->isEnabled() && textOf(i) == text && i->inherits("QQuickAbstractButton")) return i;
+        return static_cast<QQuickItem*>(nullptr);
+    };
+    if (!waitFor([&] { return (entry = find()) != nullptr; }))
+        fail(QStringLiteral("the drop-down has no entry \"%1\"").arg(text));
+    click(entry);
+    if (!waitFor([&] { return !popup->property("visible").toBool() && combo->property("currentText").toString() == text; }))
+        fail(QStringLiteral("the drop-down shows \"%1\", not \"%2\"").arg(combo->property("currentText").toString(), text));
+}
 
 QString Driver::screenshot(const QString& name) {
     const QString dir = qEnvironmentVariableIsSet("TAVRIN_SCREENSHOT_DIR") ? qEnvironmentVariable("TAVRIN_SCREENSHOT_DIR")

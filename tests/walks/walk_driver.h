@@ -25,11 +25,13 @@ public:
     QQuickWindow* window() const { return m_window; }
     // Every item of the window's content (and its popups), in tree order, that a person can see.
     QList<QQuickItem*> visibleItems() const;
-    // The visible control whose accessible name is `name` (the one drawn last, over the others).
+    // The visible control whose accessible name is `name` (the one drawn last, over the others; a label of
+    // that text only when no other item has the name).
     QQuickItem* control(const QString& name) const;
     // The visible button (a menu entry, a choice of a list) whose text is `text` (the one drawn last).
     QQuickItem* withText(const QString& text) const;
-    // The visible item of that object name (the one drawn last).
+    // The visible item of that object name (the one drawn last). "A/B" is the item B inside the item A (the
+    // first A drawn: the first card of a list).
     QQuickItem* item(const QString& objectName) const;
     // Whether a visible text (a label's text, a control's accessible name or its text) contains `text`.
     bool shows(const QString& text) const;
@@ -52,13 +54,18 @@ public:
 
     // Draws one more frame; false when none came.
     bool nextFrame();
-    // Waits until no page is moving in or out and the item stands still.
-    void settle(QQuickItem* item);
+    // Waits until no page is moving in or out and the item stands still; false if it went away meanwhile.
+    bool settle(QQuickItem* item);
+    // The item `lookUp` finds (it waits for one), found again the same once it has settled and still in view.
+    QQuickItem* settledOne(const std::function<QQuickItem*()>& lookUp, const QString& what);
     // Clicks the centre of the item once it has settled.
     void click(QQuickItem* item);
     // Gives the field the focus by a click, empties it and types `text` key by key.
     void typeInto(QQuickItem* field, const QString& text);
     void key(Qt::Key key);
+    // Opens the drop-down `combo`, waits until its menu is open and still, clicks its entry of text `text`
+    // and waits until the drop-down shows it.
+    void select(QQuickItem* combo, const QString& text);
     // $TAVRIN_SCREENSHOT_DIR (or /tmp/tavrin-walks)/<prefix>-NN-<name>.png; gives the path.
     QString screenshot(const QString& name);
 

@@ -6,7 +6,8 @@
 // lays out a private deployment: assets/.env pointing at the stand-in backend it serves itself with the demo
 // scenario, fresh data, configuration and home folders, and a recording `xdg-open` first on the search path
 // (nothing the app hands to the desktop starts a viewer). Files are chosen through the file picker's own test
-// layer. Run it inside a private session (scripts/with-session) for a keyring of its own.
+// layer. The app's clock and the stand-in's days stand on the last Wednesday (see walkStart). Run it inside a
+// private session (scripts/with-session) for a keyring of its own.
 #include "core/content_shown.h"
 #include "dev_backend.h"
 #include "platform/file_picker.h"
@@ -14,7 +15,9 @@
 #include "tavrin_engine.h"
 #include "walk_driver.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QDirIterator>
 #include <QFile>
 #include <QGuiApplication>
@@ -37,12 +40,15 @@ namespace {
 // One demo account and what its walk does after signing in. A step is "VERB ARGUMENT":
 //   tab L / click L    clicks the control a person knows by the name L (a tab of the rail, a button, a tile)
 //   choose T           clicks the entry of text T of an open list (a drop-down's menu)
-//   item O             clicks the item of object name O
+//   item O             clicks the item of object name O ("A/B": the item B inside the first item A)
+//   select O T         chooses the entry T of the drop-down of object name O (once its menu is open and still)
 //   type O TEXT        types TEXT into the field of object name O
 //   see T / gone T     waits until a text containing T is on screen / is no longer on screen
-//   noitem O           waits until the item of object name O is no longer on screen
+//   has O / noitem O   waits until the item of object name O is on screen / is no longer on screen
 //   mark               later "call" steps look at the stand-in's requests from here on
 //   call P             the stand-in received a call of procedure P (or a request whose path contains P)
+//   call M P           the stand-in received a request of method M (PUT, POST...) whose path contains P
+//   sent P T           a call of procedure P whose body contains the text T (no space in P; "M/P" for method M, path P)
 //   opened T           the desktop was asked to open an address containing T
 //   saved T            a file whose path contains T was saved under the home folder
 //   pick F             the next file chooser gives the file F (a small PDF made for the walk)
@@ -63,26 +69,40 @@ const std::vector<Role>& roles() {
     static const std::vector<Role> table = {
         {"professeur-demo01", "DEMO01", "PROF001", "Demo-Prof-1", "Classe", {
             "tab Classe", "shot classe",
-            "tab Action", "shot action", "dump action",
-            "tab Notes", "shot notes", "click Bulletin", "see Choisir des fichiers", "shot bulletin",
+            "tab Action", "shot action",
+            "item lessonCard_0/absencesButton", "see Absences — 1ère A", "click Bisimwa Nsimba", "mark",
+            "click Confirmer les absences (1)", "item confirmButton", "call mark_bulk_absent_auto_present",
+            "sent mark_bulk_absent_auto_present \"f1000000-0000-4000-8000-000000000002\"", "gone Absences — 1ère A", "see Absences enregistrées", "shot absences-faites",
+            "tab Notes", "shot notes", "click Bulletin", "see Choisir des fichiers (PDF, PNG ou JPG)",
+            "select uploadClassSelector 1ère A", "select uploadTermSelector Période 1", "pick EL001.pdf",
+            "click Choisir des fichiers (PDF, PNG ou JPG)", "see 1 fichier(s) sélectionné(s)", "shot bulletin",
+            "mark", "click Uploader (1)", "sent PUT/storage/v1/object/upload/sign/ %PDF", "call import_report_card",
+            "sent import_report_card \"p_file_name\":\"EL001.pdf\"", "sent import_report_card \"c1000000-0000-4000-8000-000000000001\"",
+            "see 1/1 bulletins uploadés", "see Choisir des fichiers (PDF, PNG ou JPG)", "shot bulletin-envoye",
             "tab Profil", "shot profil",
         }},
         {"professeur-demo02", "DEMO02", "PROF002", "Demo-Prof-2", "Classe", {
             "tab Classe", "shot classe",
             "tab Action", "shot action",
-            "tab Notes", "shot notes",
+            "item lessonCard_0/interrogationButton", "see Nouvelle interrogation", "mark", "item saveButton",
+            "sent create_pedagogic_activity \"p_type\":\"test\"", "gone Nouvelle interrogation", "see Interrogation enregistrée avec succès",
+            "shot interrogation-faite",
+            "tab Notes", "shot notes", "click Bulletin", "see Choisir des fichiers (PDF, PNG ou JPG)",
+            "select uploadClassSelector 1ère Scientifique", "gone Erreur de chargement des classes",
             "tab Profil", "shot profil",
         }},
         {"parent", "DEMO01", "PAR001", "Demo-Parent-1", "Notifications", {
-            "tab Notifications", "shot notifications",
-            "tab Activités", "shot activites",
-            "tab Notes", "see Bulletin(s) en attente", "see Publié le ", "shot notes",
-            "mark", "click Télécharger", "call get_bulletin_url", "saved bulletin_", "see Bulletin téléchargé dans",
-            "shot notes-telecharge",
+            "tab Notifications", "see Aujourd'hui", "see Réunion des parents", "see Frais scolaires", "shot notifications",
+            "tab Activités", "see Activités du ", "see Présence", "see Discipline", "shot activites",
+            "tab Notes", "see Période 1", "shot notes", "mark", "click Voir", "call get_bulletin_url",
+            "opened /storage/v1/object/sign/bulletins/",
             "tab Profil", "shot profil",
         }},
         {"surveillant", "DEMO01", "SURV001", "Demo-Surv-1", "Action", {
-            "tab Action", "shot action", "click Absence", "see Choisir une classe", "shot absence", "esc", "gone Choisir une classe",
+            "tab Action", "shot action", "click Absence", "see Choisir une classe", "shot absence",
+            "select classDropDown 1ère A", "click Bisimwa Nsimba", "mark", "click Confirmer les absences (1)",
+            "item confirmButton", "sent mark_bulk_absent_auto_present \"f1000000-0000-4000-8000-000000000002\"", "gone Choisir un élève", "see Action enregistrée",
+            "shot absence-faite",
             "tab Profil", "shot profil",
         }},
         {"directeur", "DEMO01", "DIR001", "Demo-Dir-1", "Action", {
@@ -95,7 +115,17 @@ const std::vector<Role>& roles() {
             "tab Profil", "shot profil",
         }},
         {"secretaire-demo01", "DEMO01", "SEC001", "Demo-Sec-1", "Actions", {
-            "tab Actions", "shot actions", "dump actions",
+            "tab Actions", "shot actions",
+            "click Convoquer un parent", "click 1ère A", "see Élèves - 1ère A", "mark", "click Amani Kalala",
+            "item confirmButton", "sent insert_discipline_log \"f1000000-0000-4000-8000-000000000001\"", "see Convocation envoyée", "see Classes", "shot convocation",
+            "click Retour", "click Attribuer classes aux professeurs", "see Kabila Jean", "shot attribution",
+            "click Retour", "click Activités pédagogiques", "has activitesCalendar", "see Activités du ", "shot activites", "click Retour",
+            "click Jours fériés et vacances", "type periodLabel Fete locale", "type startDay 24", "type startMonth 6",
+            "type startYear 2027", "click Même jour", "mark", "click Valider", "sent insert_school_suspension Fete locale", "sent insert_school_suspension 2027-06-24",
+            "see Période enregistrée avec succès !", "shot jour-ferie", "click Retour",
+            "click Finances", "click Par classe", "click 1ère A", "idle", "mark", "click Télécharger le rapport PDF",
+            "saved Downloads/", "opened Downloads/", "see PDF téléchargé avec succès", "shot finances-rapport",
+            "click Retour", "click Retour",
             "tab Classes", "shot classes",
             "tab Messages", "shot messages", "click Nouveau Message", "type composeTitleField Reunion des parents",
             "type composeBodyField La reunion a lieu vendredi.", "item composeNext", "shot compose-cible", "mark", "item targetAll", "call insert_notification", "noitem composeSheet", "shot message-envoye",
@@ -103,15 +133,22 @@ const std::vector<Role>& roles() {
         }},
         {"secretaire-demo02", "DEMO02", "SEC002", "Demo-Sec-2", "Actions", {
             "tab Actions", "shot actions",
+            "click Emploi du temps", "see Mulumba Daniel", "shot emploi-du-temps", "click Retour",
+            "click Convoquer un parent", "click 1ère Scientifique", "mark", "click Kevin Mukuna", "item confirmButton",
+            "call insert_discipline_log", "see Convocation envoyée", "shot convocation", "click Retour",
             "tab Classes", "shot classes",
             "tab Messages", "shot messages",
             "tab Profil", "shot profil",
         }},
         {"caissier", "DEMO01", "CAIS001", "Demo-Cais-1", "Tranches", {
             "tab Tranches", "shot tranches",
+            "click Créer une tranche", "type amountField 100", "click Classes (sélection multiple)", "click 1ère A",
+            "click Fermer", "mark", "click Créer la tranche", "sent create_fee_structure c1000000-0000-4000-8000-000000000001", "see Tranche créée",
+            "noitem caissierCreateTranchePage", "shot tranche-creee",
             "tab Paiements", "shot paiements", "item paymentClassRow", "item paymentStudentRow", "see Résumé paiement", "type paymentAmountField 50",
             "mark", "click Enregistrer", "call record_payment_with_context", "dump paiement-fait", "shot paiement-fait", "esc", "click Retour",
-            "tab Suivi", "shot suivi",
+            "tab Suivi", "shot suivi", "click Par classe", "click 1ère A", "idle", "click Télécharger le rapport PDF",
+            "saved Downloads/", "opened Downloads/", "see PDF téléchargé avec succès", "shot suivi-rapport", "click Retour",
             "tab Profil", "shot profil",
         }},
     };
@@ -214,23 +251,28 @@ private:
 
     void mark() { m_mark = m_backend.requests().size(); }
 
-    bool calledSinceMark(const QString& name) const {
+    bool calledSinceMark(const QString& name, const QString& bodyText = {}) const {
         const auto all = m_backend.requests();
         for (size_t i = m_mark; i < all.size(); ++i) {
+            if (!bodyText.isEmpty() && !QString::fromStdString(all[i].body).contains(bodyText)) continue;
             const QString procedure = QString::fromStdString(all[i].procedure());
-            if (procedure == name || (procedure.isEmpty() && QString::fromStdString(all[i].path).contains(name)))
+            const QString path = QString::fromStdString(all[i].path);
+            const qsizetype space = name.indexOf(u' ');
+            if (space > 0 && name.left(space) == QString::fromStdString(all[i].method) && path.contains(name.mid(space + 1)))
                 return true;
+            if (procedure == name || (procedure.isEmpty() && path.contains(name))) return true;
         }
         return false;
     }
 
-    void expectCall(tavrin::walk::Driver& d, const QString& name) {
-        if (!d.waitFor([&] { return calledSinceMark(name); })) {
+    void expectCall(tavrin::walk::Driver& d, const QString& name, const QString& bodyText = {}) {
+        if (!d.waitFor([&] { return calledSinceMark(name, bodyText); })) {
             QStringList seen;
             const auto all = m_backend.requests();
             for (size_t i = m_mark; i < all.size(); ++i)
                 seen << QString::fromStdString(all[i].method + " " + all[i].path);
-            d.fail(u"the stand-in never received %1 (it received: %2)"_s.arg(name, seen.join(u", ")));
+            d.fail(u"the stand-in never received %1%2 (it received: %3)"_s.arg(
+                name, bodyText.isEmpty() ? QString() : u" with "_s + bodyText, seen.join(u", ")));
         }
     }
 
@@ -251,13 +293,16 @@ private:
                 d.fail(u"the tab \"%1\" was not chosen"_s.arg(arg));
             }
         } else if (verb == u"click"_s) {
-            d.click(d.waitControl(arg));
+            d.click(d.settledOne([&] { return d.waitControl(arg); }, arg));
         } else if (verb == u"choose"_s) {
             QQuickItem* entry = nullptr;
             if (!d.waitFor([&] { return (entry = d.withText(arg)) != nullptr; })) d.fail(u"no entry \"%1\" to choose"_s.arg(arg));
             d.click(entry);
         } else if (verb == u"item"_s) {
-            d.click(d.waitItem(arg));
+            d.click(d.settledOne([&] { return d.waitItem(arg); }, arg));
+        } else if (verb == u"select"_s) {
+            const qsizetype gap = arg.indexOf(u' ');
+            d.select(d.waitItem(arg.left(gap)), arg.mid(gap + 1));
         } else if (verb == u"type"_s) {
             const qsizetype gap = arg.indexOf(u' ');
             d.typeInto(d.waitItem(arg.left(gap)), arg.mid(gap + 1));
@@ -265,12 +310,20 @@ private:
             d.waitShows(arg);
         } else if (verb == u"gone"_s) {
             d.waitGone(arg);
+        } else if (verb == u"has"_s) {
+            d.waitItem(arg);
         } else if (verb == u"noitem"_s) {
             if (!d.waitFor([&] { return !d.item(arg); })) d.fail(u"the item %1 is still on screen"_s.arg(arg));
         } else if (verb == u"mark"_s) {
             mark();
         } else if (verb == u"call"_s) {
             expectCall(d, arg);
+        } else if (verb == u"sent"_s) {
+            const qsizetype gap = arg.indexOf(u' ');
+            QString name = arg.left(gap);
+            const qsizetype slash = name.indexOf(u'/');
+            if (slash > 0 && name.at(0).isUpper()) name = name.left(slash) + u' ' + name.mid(slash);  // "PUT/path"
+            expectCall(d, name, arg.mid(gap + 1));
         } else if (verb == u"opened"_s) {
             if (!d.waitFor([&] { return openedLog().contains(arg); }))
                 d.fail(u"the desktop was never asked to open %1 (asked: %2)"_s.arg(arg, openedLog()));
@@ -313,6 +366,49 @@ private:
     size_t m_mark = 0;
 };
 
+// The walk's day: the last Wednesday (today on a Wednesday), at the time of day it is. Every walk meets the
+// same week day whatever day it runs (the lessons of the day, the order of their cards, the actions a Sunday
+// refuses); never a later day, so that the stand-in's sessions are never seen as expired.
+QDateTime walkStart() {
+    const QDateTime now = QDateTime::currentDateTime();
+    return now.addDays(-((now.date().dayOfWeek() - 3 + 7) % 7));
+}
+
+// The app's clock (Clock::setFake / advance, reached by their names in the library) set to the walk's day and
+// moved on with real time from the moment the program's application object exists.
+struct WalkClock {
+    using Instance = void* (*)();
+    using SetFake = void (*)(void*, const QDateTime&);
+    using Advance = void (*)(void*, std::chrono::milliseconds);
+    static inline Instance instance = nullptr;
+    static inline Advance advance = nullptr;
+    static inline QElapsedTimer* elapsed = nullptr;
+
+    static bool install(void* library, const QDateTime& start) {
+        instance = reinterpret_cast<Instance>(dlsym(library, "_ZN6tavrin5Clock8instanceEv"));
+        auto setFake = reinterpret_cast<SetFake>(dlsym(library, "_ZN6tavrin5Clock7setFakeERK9QDateTime"));
+        advance = reinterpret_cast<Advance>(
+            dlsym(library, "_ZN6tavrin5Clock7advanceENSt6chrono8durationIlSt5ratioILl1ELl1000EEEE"));
+        if (!instance || !setFake || !advance) return false;
+        setFake(instance(), start);
+        qAddPreRoutine(&WalkClock::startTicking);
+        return true;
+    }
+    static void startTicking() {
+        static QElapsedTimer clock;
+        clock.start();
+        elapsed = &clock;
+        auto* ticker = new QTimer(QCoreApplication::instance());
+        QObject::connect(ticker, &QTimer::timeout, [] {
+            static qint64 given = 0;
+            const qint64 now = elapsed->elapsed();
+            if (now > given) advance(instance(), std::chrono::milliseconds(now - given));
+            given = now;
+        });
+        ticker->start(5);
+    }
+};
+
 struct HookContext {
     std::function<void()> onFirstPage;
     static void shown(const char* what, const char*, void* context) {
@@ -349,9 +445,13 @@ int main(int argc, char** argv) {
     if (!mkdtemp(folderTemplate)) return 2;
     const QString folder = QString::fromLocal8Bit(folderTemplate);
 
+    const QDateTime start = walkStart();
     tavrin::dev::DevBackend backend;
     try {
         backend.loadScenarioFile(std::string(TAVRIN_SOURCE_DIR) + "/devbackend/scenarios/demo.json");
+        backend.setToday(std::chrono::year_month_day(std::chrono::year(start.date().year()),
+                                                     std::chrono::month(unsigned(start.date().month())),
+                                                     std::chrono::day(unsigned(start.date().day()))));
         backend.start();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tavrin_role_walks: the stand-in did not start: %s\n", e.what());
@@ -392,8 +492,8 @@ int main(int argc, char** argv) {
     auto setPicker = library ? reinterpret_cast<SetPicker>(
                                    dlsym(library, "_ZN6tavrin10FilePicker13setForTestingESt10shared_ptrIS0_E"))
                              : nullptr;
-    if (!install || !setPicker) {
-        std::fprintf(stderr, "tavrin_role_walks: the library lacks the hook or the picker's test layer\n");
+    if (!install || !setPicker || !WalkClock::install(library, start)) {
+        std::fprintf(stderr, "tavrin_role_walks: the library lacks the hook, the picker's or the clock's test layer\n");
         if (library) dlclose(library);
         tavrin_engine_destroy(engine);
         return 2;
