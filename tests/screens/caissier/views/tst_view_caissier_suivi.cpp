@@ -115,8 +115,9 @@ private Q_SLOTS:
         QTRY_VERIFY(findShown(content(), QStringLiteral("caissierShell")));
         test::clickItem(findText(content(), QStringLiteral("Suivi")));
         QTRY_VERIFY_WITH_TIMEOUT(findShown(content(), QStringLiteral("dayPaymentCard")), 10000);
-        QCOMPARE(shownTexts(QStringLiteral("dayStudentName")),
-                 (QStringList{QStringLiteral("Amani Kalala"), QStringLiteral("Esther Lunda"), QString::fromUtf8("Héritier Banza")}));
+        // The list builds its cards over a few frames: every card is in once the names are.
+        QTRY_COMPARE(shownTexts(QStringLiteral("dayStudentName")),
+                     (QStringList{QStringLiteral("Amani Kalala"), QStringLiteral("Esther Lunda"), QString::fromUtf8("Héritier Banza")}));
         QCOMPARE(shownTexts(QStringLiteral("dayTrancheLine")).value(1),
                  QString::fromUtf8("2ème Tranche — Payé : 50.00$ — Reste : 250.00$"));
         QCOMPARE(shownTexts(QStringLiteral("dayTrancheLine")).value(3),
@@ -142,7 +143,7 @@ private Q_SLOTS:
         test::screenshot(m_window, QStringLiteral("caissier_suivi_classes"));
         test::clickItem(findShown(content(), QStringLiteral("suiviClassRow")));
         QTRY_VERIFY_WITH_TIMEOUT(findShown(content(), QStringLiteral("classGroupCard")), 10000);
-        QCOMPARE(shownTexts(QStringLiteral("classGroupName")).size(), 4);
+        QTRY_COMPARE(shownTexts(QStringLiteral("classGroupName")).size(), 4);
         QCOMPARE(shownTexts(QStringLiteral("classTrancheLine")).value(1), QString::fromUtf8("2ème Tranche — 1200.50$ / 1200.50$"));
         QQuickItem* report = findShown(content(), QStringLiteral("classReportButton"));
         QVERIFY(report);

@@ -220,7 +220,7 @@ private Q_SLOTS:
         QCOMPARE(title(), QStringLiteral("Activités pédagogiques"));
         QTRY_VERIFY_WITH_TIMEOUT(shown("activitesList"), 10000);
         QTRY_COMPARE(texts("classHeader"), (QStringList{"1ère Scientifique", "2ème Commerciale"}));
-        QCOMPARE(texts("activitySubject"), (QStringList{"Physique", "Chimie", "Comptabilité"}));
+        QTRY_COMPARE(texts("activitySubject"), (QStringList{"Physique", "Chimie", "Comptabilité"}));
         QCOMPARE(texts("typeBadgeText"), (QStringList{"Interro", "Interro", "Devoir"}));
         QCOMPARE(texts("activityDue").size(), 1);
         QVERIFY(texts("activityDue").front().startsWith(QStringLiteral("À rendre le : ")));

@@ -225,7 +225,7 @@ private Q_SLOTS:
         QVERIFY(studentCard);
         test::clickItem(studentCard);
         QTRY_VERIFY(findShown(m_window->contentItem()->parentItem() ? m_window->contentItem() : root(), QStringLiteral("cardName")));
-        QCOMPARE(texts(QStringLiteral("cardName")), QStringList{QStringLiteral("Kapinga Tshala")});
+        QTRY_COMPARE(texts(QStringLiteral("cardName")), QStringList{QStringLiteral("Kapinga Tshala")});
         QCOMPARE(texts(QStringLiteral("value_Téléphone parent")), QStringList{QStringLiteral("+243810000011")});
         {
             test::RecordingDesktopScope desktop;
