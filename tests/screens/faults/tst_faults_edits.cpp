@@ -177,6 +177,18 @@ void deleteFirstLog(ScreenState& s) {
     confirm(screen.deleteQuestion());
 }
 
+// The first class given to the first supervisor, who has none.
+ScreenCase assigning() {
+    return {.name = "assigning a supervisor", .role = roles::directeurDiscipline,
+            .make = made<directeur::AssignSupervisorsScreenState>(),
+            .procedures = everyProcedure({{"query_supervisor_classes", rowsReply(DevJson::array())},
+                                          {"insert_supervisor_class", {{"body", nullptr}}}}),
+            .faulted = "insert_supervisor_class", .list = "classes",
+            .expect = sendNotice(noticeAlways(QStringLiteral("Erreur lors de la mise à jour")), QString()),
+            .act = [](ScreenState& s) { static_cast<directeur::AssignSupervisorsScreenState&>(s).toggleAssignment(0, true); },
+            .setup = &loadAndChooseFirst};
+}
+
 ScreenCase disciplineDeletion() {
     return {.name = "deleting a discipline action", .role = roles::directeurDiscipline,
             .make = made<DisciplineHistoryScreenState>(),
@@ -343,6 +355,8 @@ const std::vector<KeptCase>& keptCases() {
         return std::vector<KeptCase>{
             {byName("unassigning a supervisor"),
              [](ScreenState& s) { return int(static_cast<directeur::AssignSupervisorsScreenState&>(s).isAssigned(u"r1"_s)); }},
+            {assigning(),
+             [](ScreenState& s) { return int(!static_cast<directeur::AssignSupervisorsScreenState&>(s).isAssigned(u"r1"_s)); }},
             {byName("deleting a timetable line"),
              [](ScreenState& s) { return int(static_cast<secretaire::ClassScheduleScreenState&>(s).schedules().size()); }},
             {byName("removing a holiday"), [](ScreenState& s) { return rowsOf(s, "periods"); }},
