@@ -28,6 +28,12 @@ std::function<std::unique_ptr<ScreenState>()> made() {
 QString colour(QRgb rgba) { return QColor::fromRgba(rgba).name(QColor::HexArgb); }
 QString loadFailureColour() { return colour(secretaire::AttributionColors::loadFailure); }
 
+// A screen opened and loaded before the change.
+void startLoaded(ScreenState& s) {
+    s.start();
+    loaded(s);
+}
+
 // The confirmation asked by a deletion, answered yes.
 void confirm(Question* question) {
     if (waitUntil([&] { return question->isPending(); }, 5000)) question->answer(true);
@@ -196,10 +202,7 @@ ScreenCase disciplineDeletion() {
             .faulted = "delete_discipline_action", .list = nullptr,
             .expect = sendNotice(noticeWithError(QStringLiteral("Erreur : ")), QStringLiteral("Action supprimée")),
             .act = &deleteFirstLog, .goodNotices = {QStringLiteral("Action supprimée|") + successColour()},
-            .setup = [](ScreenState& s) {
-                s.start();
-                loaded(s);
-            }};
+            .setup = &startLoaded};
 }
 
 const std::vector<ScreenCase>& screens() {
@@ -209,10 +212,7 @@ const std::vector<ScreenCase>& screens() {
          .make = made<directeur::AssignSupervisorsScreenState>(), .procedures = supervisorProcedures(),
          .faulted = "query_supervisor_classes", .list = "classes",
          .expect = noticeWithError(QStringLiteral("Erreur attributions: "), kNetworkText), .act = &chooseOther,
-         .setup = [](ScreenState& s) {
-             s.start();
-             loaded(s);
-         }},
+         .setup = &startLoaded},
         {.name = "a teacher's subjects sheet", .role = roles::secretairePrefet,
          .make = sheet<secretaire::AttribuerMatiereSheetState>(), .procedures = everyProcedure(),
          .faulted = "query_teacher_subjects", .list = "choices",
@@ -251,20 +251,14 @@ const std::vector<ScreenCase>& screens() {
          // The reply must be the new line's id: any other shape is a failure.
          .expect = noticeWithError(QStringLiteral("Erreur lors de l'enregistrement: "), kNetworkText), .act = &addLine,
          .goodNotices = {QStringLiteral("Assignation enregistrée|") + successColour()}, .pending = {"sheetSaving"},
-         .setup = [](ScreenState& s) {
-             s.start();
-             loaded(s);
-         }},
+         .setup = &startLoaded},
         {.name = "deleting a timetable line", .role = roles::secretairePrefet,
          .make = made<secretaire::ClassScheduleScreenState>(),
          .procedures = timetableProcedures({{"delete_schedule", {{"body", nullptr}}}}), .faulted = "delete_schedule",
          .expect = sendNotice(noticeWithError(QStringLiteral("Erreur lors de la suppression: ")),
                               QStringLiteral("Assignation supprimée")),
          .act = &deleteLine, .goodNotices = {QStringLiteral("Assignation supprimée|") + successColour()},
-         .setup = [](ScreenState& s) {
-             s.start();
-             loaded(s);
-         }},
+         .setup = &startLoaded},
         {.name = "recording a holiday", .role = roles::secretairePrefet, .make = made<Holidays>(),
          .procedures = holidayProcedures(), .faulted = "insert_school_suspension", .list = "periods",
          .expect =
@@ -274,10 +268,7 @@ const std::vector<ScreenCase>& screens() {
              },
          .act = &typePeriod, .goodNotices = {QStringLiteral("Période enregistrée avec succès !|") + plainColour()},
          .pending = kHolidayFlags,
-         .setup = [](ScreenState& s) {
-             s.start();
-             loaded(s);
-         }},
+         .setup = &startLoaded},
         {.name = "removing a holiday", .role = roles::secretairePrefet, .make = made<Holidays>(),
          .procedures = holidayProcedures(), .faulted = "delete_school_suspension", .list = "periods",
          .expect =
@@ -287,10 +278,7 @@ const std::vector<ScreenCase>& screens() {
              },
          .act = &removePeriod, .goodNotices = {QStringLiteral("Période supprimée|") + plainColour()},
          .pending = kHolidayFlags,
-         .setup = [](ScreenState& s) {
-             s.start();
-             loaded(s);
-         }},
+         .setup = &startLoaded},
         {.name = "adding a vacation class", .role = roles::secretairePrefet, .make = made<Holidays>(),
          .procedures = holidayProcedures(), .faulted = "create_vacation_session", .list = "vacationSessions",
          // The reply is read: one without "success" is a refusal; a failed call is told as a network error.
@@ -303,10 +291,7 @@ const std::vector<ScreenCase>& screens() {
          .act = &addVacationClass,
          .goodNotices = {QStringLiteral("Cours enregistré dans la période : Pâques|") + successColour()},
          .pending = kHolidayFlags,
-         .setup = [](ScreenState& s) {
-             s.start();
-             loaded(s);
-         }},
+         .setup = &startLoaded},
         {.name = "removing a vacation class", .role = roles::secretairePrefet, .make = made<Holidays>(),
          .procedures = holidayProcedures(), .faulted = "delete_vacation_session", .list = nullptr,
          .expect =
@@ -317,19 +302,13 @@ const std::vector<ScreenCase>& screens() {
              },
          .act = &removeVacationClass, .goodNotices = {QStringLiteral("Cours supprimé|") + successColour()},
          .pending = kHolidayFlags,
-         .setup = [](ScreenState& s) {
-             s.start();
-             loaded(s);
-         }},
+         .setup = &startLoaded},
         {.name = "deleting a message", .role = roles::directeurDiscipline, .make = made<MessagesScreenState>(),
          .procedures = everyProcedure({{"delete_message", {{"body", nullptr}}}}), .faulted = "delete_message",
          .list = nullptr,
          .expect = sendNotice(noticeWithError(QStringLiteral("Erreur : ")), QStringLiteral("Message supprimé")),
          .act = &deleteFirstMessage, .goodNotices = {QStringLiteral("Message supprimé|") + successColour()},
-         .setup = [](ScreenState& s) {
-             s.start();
-             loaded(s);
-         }},
+         .setup = &startLoaded},
     };
     return cases;
 }
