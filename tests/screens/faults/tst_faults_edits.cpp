@@ -60,8 +60,8 @@ void chooseOther(ScreenState& s) {
 
 // A teacher's sheet of subjects or of homeroom classes, opened from a page that outlives it.
 QObject* assignmentsPage() {
-    static QObject page;
-    return &page;
+    static QObject* const page = new QObject;  // kept to the end: notices may still name it
+    return page;
 }
 template <typename Sheet>
 std::function<std::unique_ptr<ScreenState>()> sheet() {
