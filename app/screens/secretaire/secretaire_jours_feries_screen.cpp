@@ -168,6 +168,18 @@ void JoursFeriesVacancesScreenState::setSheetOpen(bool open) {
     Q_EMIT sheetOpenChanged();
 }
 
+void JoursFeriesVacancesScreenState::setSavingPeriod(bool v) {
+    if (v == m_savingPeriod) return;
+    m_savingPeriod = v;
+    Q_EMIT savingPeriodChanged();
+}
+
+void JoursFeriesVacancesScreenState::setSavingVacation(bool v) {
+    if (v == m_savingVacation) return;
+    m_savingVacation = v;
+    Q_EMIT savingVacationChanged();
+}
+
 void JoursFeriesVacancesScreenState::setPeriodsLoading(bool v) {
     if (v == m_periodsLoading) return;
     m_periodsLoading = v;
@@ -313,7 +325,7 @@ QCoro::Task<> JoursFeriesVacancesScreenState::runSavePeriod() {
         co_return;
     }
     auto guard = alive();
-    m_savingPeriod = true;
+    setSavingPeriod(true);
     std::optional<UserSession> session;
     try {
         auto reading = SessionService::instance().get();
@@ -323,7 +335,7 @@ QCoro::Task<> JoursFeriesVacancesScreenState::runSavePeriod() {
     }
     if (!guard) co_return;
     if (!session) {
-        m_savingPeriod = false;
+        setSavingPeriod(false);
         co_return;
     }
     try {
@@ -332,7 +344,7 @@ QCoro::Task<> JoursFeriesVacancesScreenState::runSavePeriod() {
         if (!guard) co_return;
         const auto yearId = year ? rows::optText(*year, {"id"}) : std::nullopt;
         if (!yearId) {
-            m_savingPeriod = false;
+            setSavingPeriod(false);
             showMessage(QStringLiteral("Aucune année scolaire active trouvée"));
             co_return;
         }
@@ -340,14 +352,14 @@ QCoro::Task<> JoursFeriesVacancesScreenState::runSavePeriod() {
                                                                 days::isoDayText(*end));
         co_await std::move(adding);
         if (!guard) co_return;
-        m_savingPeriod = false;
+        setSavingPeriod(false);
         showMessage(QStringLiteral("Période enregistrée avec succès !"));
         clearForm();
         fetchPeriods();
     } catch (...) {
         const QString text = errorText(std::current_exception());
         if (!guard) co_return;
-        m_savingPeriod = false;
+        setSavingPeriod(false);
         showMessage(QStringLiteral("Erreur lors de l'enregistrement : ") + text);
     }
 }
@@ -424,7 +436,7 @@ QCoro::Task<> JoursFeriesVacancesScreenState::runAddVacationSession() {
     const QString classId = m_classes.value(m_chosenClassIndex, "classId").toString();
     const QDate day = *m_chosenDay;
     auto guard = alive();
-    m_savingVacation = true;
+    setSavingVacation(true);
     std::optional<UserSession> session;
     try {
         auto reading = SessionService::instance().get();
@@ -434,7 +446,7 @@ QCoro::Task<> JoursFeriesVacancesScreenState::runAddVacationSession() {
     }
     if (!guard) co_return;
     if (!session) {
-        m_savingVacation = false;
+        setSavingVacation(false);
         co_return;
     }
     Json params = Json::object();
@@ -453,7 +465,7 @@ QCoro::Task<> JoursFeriesVacancesScreenState::runAddVacationSession() {
         failed = true;
     }
     if (!guard) co_return;
-    m_savingVacation = false;
+    setSavingVacation(false);
     setSheetOpen(false);
     if (failed) {
         UiHelpers::showError(noticeView(), QStringLiteral("Erreur réseau lors de l'enregistrement"));

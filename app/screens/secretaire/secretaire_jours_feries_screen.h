@@ -38,6 +38,9 @@ class JoursFeriesVacancesScreenState : public ScreenState {
 
     Q_PROPERTY(bool periodsLoading READ periodsLoading NOTIFY periodsLoadingChanged)
     Q_PROPERTY(bool vacationsLoading READ vacationsLoading NOTIFY vacationsLoadingChanged)
+    // A period's save ("Valider"), a vacation class's save ("Enregistrer") is under way.
+    Q_PROPERTY(bool savingPeriod READ savingPeriod NOTIFY savingPeriodChanged)
+    Q_PROPERTY(bool savingVacation READ savingVacation NOTIFY savingVacationChanged)
     // Roles: periodId ("id"), label ("label", else "Sans libellé"), dateLine.
     Q_PROPERTY(tavrin::RowListModel* periods READ periods CONSTANT)
     // The vacation classes shown, grouped and sorted. Roles: sessionId, className, groupCount, dateText, label,
@@ -148,6 +151,8 @@ public:
 Q_SIGNALS:
     void periodsLoadingChanged();
     void vacationsLoadingChanged();
+    void savingPeriodChanged();
+    void savingVacationChanged();
     void periodFormChanged();
     void vacationFormChanged();
     void sheetOpenChanged();
@@ -166,6 +171,8 @@ private:
     void setSheetOpen(bool open);
     void setPeriodsLoading(bool v);
     void setVacationsLoading(bool v);
+    void setSavingPeriod(bool v);
+    void setSavingVacation(bool v);
     // Rebuilds what is shown from the loaded rows, leaving out the rows being deleted.
     void rebuildSessions();
 
