@@ -353,6 +353,33 @@ struct FaultFixture : SharedListsFixture {
         }
     }
 
+    // Once the fault is gone, with the good replies: the same screen loads or sends again. A form the fault let
+    // through (it is no longer as the user left it: sent and closed) is opened and filled again first.
+    bool runAgain(const ScreenCase& c, std::unique_ptr<ScreenState>& screen, const QString& formBefore) {
+        setScenario(c, c.procedures);
+        if (c.setup && c.form && c.form(*screen) != formBefore) {
+            screen = made(c);
+            c.setup(*screen);
+            if (!waitIdle(*screen)) return false;
+        }
+        clearCounts();
+        m_notices.clear();
+        if (c.setup) {
+            act(c, *screen);
+        } else if (c.again) {
+            if (!QMetaObject::invokeMethod(screen.get(), c.again)) return false;
+        } else {
+            screen = made(c);
+            act(c, *screen);
+        }
+        return true;
+    }
+    // The fault ends as a success: what it shows is a success notice.
+    static bool readsAsSuccess(const ScreenCase& c, Fault fault) {
+        const QStringList notices = c.expect(fault);
+        return std::any_of(notices.begin(), notices.end(), [](const QString& n) { return n.endsWith(successColour()); });
+    }
+
     struct GoodRun {
         int rows = 0;
         int faultedCount = 0;
@@ -417,7 +444,7 @@ struct FaultFixture : SharedListsFixture {
         QVERIFY2(ended, "the screen ends its loading or busy state");
         QCOMPARE(shown().join(u'\n'), c.expect(fault).join(u'\n'));
         // A failed send keeps the form as the user left it (a fault that reads as a success closes it).
-        if (c.form && c.expect(fault) != c.goodNotices) QCOMPARE(c.form(*screen), formBefore);
+        if (c.form && !readsAsSuccess(c, fault)) QCOMPARE(c.form(*screen), formBefore);
         if (c.afterFailure) {
             const QString wrong = c.afterFailure(*this, *screen, fault);
             QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
@@ -431,17 +458,7 @@ struct FaultFixture : SharedListsFixture {
         if (c.keepsCopy && !(fault == Fault::Refused && c.refusalStopsEarlier)) QCOMPARE(shownRows(*screen, c.list), good.rows);
 
         // The fault is gone: the screen works again.
-        setScenario(c, c.procedures);
-        clearCounts();
-        m_notices.clear();
-        if (c.setup) {
-            act(c, *screen);
-        } else if (c.again) {
-            QVERIFY(QMetaObject::invokeMethod(screen.get(), c.again));
-        } else {
-            screen = made(c);
-            act(c, *screen);
-        }
+        QVERIFY(runAgain(c, screen, formBefore));
         QVERIFY(waitIdle(*screen));
         waitUntil([&] { return countOf(c.faulted) >= good.faultedCount; }, 5000);
         settle();
@@ -473,6 +490,7 @@ struct FaultFixture : SharedListsFixture {
         procedures[c.faulted] = held;
         setScenario(c, procedures);
 
+        const QString formBefore = c.form ? c.form(*screen) : QString();
         act(c, *screen);
         QVERIFY(waitUntil([&] { return countOf(c.faulted) > 0; }, 10000));
         settle();
@@ -500,17 +518,7 @@ struct FaultFixture : SharedListsFixture {
         QCOMPARE(countOf(c.faulted), good.faultedCount);
 
         // Back online for good: loading again works.
-        setScenario(c, c.procedures);
-        clearCounts();
-        m_notices.clear();
-        if (c.setup) {
-            act(c, *screen);
-        } else if (c.again) {
-            QVERIFY(QMetaObject::invokeMethod(screen.get(), c.again));
-        } else {
-            screen = made(c);
-            act(c, *screen);
-        }
+        QVERIFY(runAgain(c, screen, formBefore));
         QVERIFY(waitIdle(*screen));
         waitUntil([&] { return countOf(c.faulted) >= good.faultedCount; }, 5000);
         settle();
@@ -540,6 +548,7 @@ struct FaultFixture : SharedListsFixture {
             dev::DevJson procedures = c.procedures;
             procedures[name] = faultyReply(fault, c.procedures.value(name, dev::DevJson{{"body", nullptr}}));
             setScenario(c, procedures);
+            const QString formBefore = c.form ? c.form(*screen) : QString();
             act(c, *screen);
             if (fault == Fault::NoAnswer) runOutTimeLimits(*screen, name);
             const bool ended = waitIdle(*screen);
@@ -560,17 +569,7 @@ struct FaultFixture : SharedListsFixture {
             for (auto it = storedBefore.cbegin(); it != storedBefore.cend(); ++it)
                 QVERIFY2(m_prefs->entries.contains(it.key()), what + ": stored copy lost: " + it.key().toUtf8());
 
-            setScenario(c, c.procedures);
-            clearCounts();
-            m_notices.clear();
-            if (c.setup) {
-                act(c, *screen);
-            } else if (c.again) {
-                QVERIFY(QMetaObject::invokeMethod(screen.get(), c.again));
-            } else {
-                screen = made(c);
-                act(c, *screen);
-            }
+            QVERIFY2(runAgain(c, screen, formBefore), what);
             QVERIFY2(waitIdle(*screen), what);
             QCOMPARE(shown().join(u'\n'), c.goodNotices.join(u'\n'));
             QCOMPARE(shownRows(*screen, c.list), good.rows);
