@@ -295,8 +295,6 @@ const std::vector<ScreenCase>& screens() {
          .expect = sendNotice(noticeAlways(QStringLiteral("Erreur lors de l'envoi")), QStringLiteral("Message envoyé")),
          .act = [](ScreenState& s) { if (auto* sheet = composerOf(s)) sheet->send(); },
          .goodNotices = {QStringLiteral("Message envoyé|") + successColour()},
-         // A message sent shows the sent messages again.
-         .mayAskAgain = {"query_notifications", "set_app_context"},
          .setup = &writeToFirstClass, .form = &composerInput, .atRest = &composerAtRest},
         {.name = "recording a discipline action", .role = roles::directeurDiscipline, .make = &lateSheet,
          .procedures = everyProcedure({{"bulk_insert_discipline_actions",
