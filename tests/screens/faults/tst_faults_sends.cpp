@@ -366,7 +366,8 @@ private Q_SLOTS:
     // Five sign-ins in a row, each failing in another way, lock the form for 30 minutes; the counter starts
     // again from 0 and, while locked, the button sends nothing.
     void signInLockedAfterFiveFaults() {
-        const ScreenCase& c = ::screens().front();
+        const ScreenCase& c = ::screens().front();  // the sign-in, its function faulted
+        QCOMPARE(c.faulted, std::string("functions/login"));
         begin(c);
         auto screen = made(c);
         auto& login = static_cast<LoginScreenState&>(*screen);
