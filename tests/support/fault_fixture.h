@@ -147,6 +147,8 @@ inline bool loaded(ScreenState& screen) {
     return ok;
 }
 
+struct FaultFixture;
+
 struct ScreenCase {
     QString name = {};
     QString role = {};
@@ -185,6 +187,17 @@ struct ScreenCase {
     // For a form: what loads and fills it before the fault comes (then `act` sends, under the fault, and
     // once the fault is gone sends again on the same screen).
     std::function<void(ScreenState&)> setup = {};
+    // What the user has put into the form (its step, texts and choices), as one text: a failed send keeps it
+    // as it was before the send.
+    std::function<QString(ScreenState&)> form = {};
+    // Preference keys the screen itself writes on a failure (the sign-in's count of failed attempts): not
+    // stored copies, so not counted as replaced.
+    QStringList ownKeys = {};
+    // What else must hold once a fault has ended: empty when it does, else what is wrong.
+    std::function<QString(const FaultFixture&, ScreenState&, Fault)> afterFailure = {};
+    // When the screen is at rest, where loading and busy off do not tell it (a form that stays submitting
+    // after its success until its opener closes it, a sheet the screen opened).
+    std::function<bool(ScreenState&)> atRest = {};
 };
 
 struct FaultFixture : SharedListsFixture {
@@ -195,7 +208,10 @@ struct FaultFixture : SharedListsFixture {
         return model ? model->count() : -1;
     }
     std::vector<const char*> m_pending;  // the progress flags of the screen under test
+    std::function<bool(ScreenState&)> m_atRest;
+    QStringList m_ownKeys;  // preference keys the screen under test writes itself
     bool idle(const ScreenState& screen) const {
+        if (m_atRest) return m_atRest(const_cast<ScreenState&>(screen));
         if (screen.loading() || screen.busy()) return false;
         for (const char* flag : m_pending)
             if (screen.property(flag).toBool()) return false;
@@ -223,6 +239,7 @@ struct FaultFixture : SharedListsFixture {
     QString changedKeys(const QHash<QString, PrefValue>& before) const {
         QStringList out;
         for (auto it = m_prefs->entries.cbegin(); it != m_prefs->entries.cend(); ++it) {
+            if (m_ownKeys.contains(it.key())) continue;
             if (before.contains(it.key()) && before.value(it.key()) == it.value()) continue;
             if (it.key().endsWith(u"_date"_s)) {
                 const QString copy = it.key().chopped(5);
@@ -231,7 +248,7 @@ struct FaultFixture : SharedListsFixture {
             out << it.key();
         }
         for (auto it = before.cbegin(); it != before.cend(); ++it)
-            if (!m_prefs->entries.contains(it.key())) out << u"-"_s + it.key();
+            if (!m_prefs->entries.contains(it.key()) && !m_ownKeys.contains(it.key())) out << u"-"_s + it.key();
         return out.join(u", "_s);
     }
     // Requests of the app under way (its network replies are children of its network manager).
@@ -260,9 +277,22 @@ struct FaultFixture : SharedListsFixture {
         }
         return false;
     }
+    // What a request asks: the procedure's name, or "functions/NAME" for a backend function.
+    static std::string nameOf(const dev::RecordedRequest& r) {
+        static const std::string functions = "/functions/v1/";
+        if (!r.procedure().empty()) return r.procedure();
+        if (r.method == "POST" && r.path.starts_with(functions)) return "functions/" + r.path.substr(functions.size());
+        return {};
+    }
+    std::vector<std::string> askedNames() const {
+        std::vector<std::string> out;
+        for (const auto& r : m_backend.requests())
+            if (std::string name = nameOf(r); !name.empty()) out.push_back(std::move(name));
+        return out;
+    }
     int countOf(const std::string& procedure) const {
         int n = 0;
-        for (const auto& name : m_backend.procedures()) n += name == procedure ? 1 : 0;
+        for (const auto& name : askedNames()) n += name == procedure ? 1 : 0;
         return n;
     }
     int requestCount() const { return int(m_backend.requests().size()); }
@@ -271,17 +301,25 @@ struct FaultFixture : SharedListsFixture {
         if (c.mayAskAgain.empty()) return requestCount();
         int n = 0;
         for (const auto& r : m_backend.requests())
-            if (std::find(c.mayAskAgain.begin(), c.mayAskAgain.end(), r.procedure()) == c.mayAskAgain.end()) ++n;
+            if (std::find(c.mayAskAgain.begin(), c.mayAskAgain.end(), nameOf(r)) == c.mayAskAgain.end()) ++n;
         return n;
     }
 
+    // The replies of `procedures`; a name "functions/NAME" gives the reply of the backend function NAME.
     void setScenario(const ScreenCase& c, const dev::DevJson& procedures) {
-        dev::DevJson all = procedures;
+        dev::DevJson all = dev::DevJson::object();
+        dev::DevJson functions = dev::DevJson::object();
+        for (const auto& [name, reply] : procedures.items()) {
+            if (name.starts_with("functions/")) functions[name.substr(10)] = reply;
+            else all[name] = reply;
+        }
         all["set_app_context"] = {{"body", nullptr}};
-        m_backend.setScenario({{"procedures", all}, {"tables", c.tables}});
+        m_backend.setScenario({{"procedures", all}, {"functions", functions}, {"tables", c.tables}});
     }
     void begin(const ScreenCase& c) {
         m_pending = c.pending;
+        m_atRest = c.atRest;
+        m_ownKeys = c.ownKeys;
         resetAll(c.role, c.procedures);
         setScenario(c, c.procedures);
         QObject::disconnect(m_finishWatch);
@@ -315,6 +353,33 @@ struct FaultFixture : SharedListsFixture {
         }
     }
 
+    // Once the fault is gone, with the good replies: the same screen loads or sends again. A form the fault let
+    // through (it is no longer as the user left it: sent and closed) is opened and filled again first.
+    bool runAgain(const ScreenCase& c, std::unique_ptr<ScreenState>& screen, const QString& formBefore) {
+        setScenario(c, c.procedures);
+        if (c.setup && c.form && c.form(*screen) != formBefore) {
+            screen = made(c);
+            c.setup(*screen);
+            if (!waitIdle(*screen)) return false;
+        }
+        clearCounts();
+        m_notices.clear();
+        if (c.setup) {
+            act(c, *screen);
+        } else if (c.again) {
+            if (!QMetaObject::invokeMethod(screen.get(), c.again)) return false;
+        } else {
+            screen = made(c);
+            act(c, *screen);
+        }
+        return true;
+    }
+    // The fault ends as a success: what it shows is a success notice.
+    static bool readsAsSuccess(const ScreenCase& c, Fault fault) {
+        const QStringList notices = c.expect(fault);
+        return std::any_of(notices.begin(), notices.end(), [](const QString& n) { return n.endsWith(successColour()); });
+    }
+
     struct GoodRun {
         int rows = 0;
         int faultedCount = 0;
@@ -343,7 +408,7 @@ struct FaultFixture : SharedListsFixture {
         out.rows = shownRows(*screen, c.list);
         out.faultedCount = countOf(c.faulted);
         out.requests = requestCount();
-        for (const std::string& name : m_backend.procedures())
+        for (const std::string& name : askedNames())
             if (name != "set_app_context") ++out.perProcedure[name];
         const bool ok = out.faultedCount > 0 && (!c.list || out.rows > 0);
         if (!ok) qWarning() << c.name << "good run: rows" << out.rows << "faulted requests" << out.faultedCount;
@@ -371,12 +436,19 @@ struct FaultFixture : SharedListsFixture {
         setScenario(c, procedures);
         if (fault == Fault::Refused) BackendClient::instance().initialize(refusingUrl(), QStringLiteral("public-key"));
 
+        const QString formBefore = c.form ? c.form(*screen) : QString();
         act(c, *screen);
         if (fault == Fault::NoAnswer) runOutTimeLimits(*screen, c.faulted);
         const bool ended = waitIdle(*screen);
         restoreBackend();
         QVERIFY2(ended, "the screen ends its loading or busy state");
         QCOMPARE(shown().join(u'\n'), c.expect(fault).join(u'\n'));
+        // A failed send keeps the form as the user left it (a fault that reads as a success closes it).
+        if (c.form && !readsAsSuccess(c, fault)) QCOMPARE(c.form(*screen), formBefore);
+        if (c.afterFailure) {
+            const QString wrong = c.afterFailure(*this, *screen, fault);
+            QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        }
         QVERIFY2(countOf(c.faulted) <= good.faultedCount, "the faulted request is not sent again");
         QVERIFY2(countedRequests(c) <= good.requests, "no more requests than a good load");
         QVERIFY2(changedKeys(storedBefore).isEmpty(),
@@ -386,17 +458,7 @@ struct FaultFixture : SharedListsFixture {
         if (c.keepsCopy && !(fault == Fault::Refused && c.refusalStopsEarlier)) QCOMPARE(shownRows(*screen, c.list), good.rows);
 
         // The fault is gone: the screen works again.
-        setScenario(c, c.procedures);
-        clearCounts();
-        m_notices.clear();
-        if (c.setup) {
-            act(c, *screen);
-        } else if (c.again) {
-            QVERIFY(QMetaObject::invokeMethod(screen.get(), c.again));
-        } else {
-            screen = made(c);
-            act(c, *screen);
-        }
+        QVERIFY(runAgain(c, screen, formBefore));
         QVERIFY(waitIdle(*screen));
         waitUntil([&] { return countOf(c.faulted) >= good.faultedCount; }, 5000);
         settle();
@@ -428,6 +490,7 @@ struct FaultFixture : SharedListsFixture {
         procedures[c.faulted] = held;
         setScenario(c, procedures);
 
+        const QString formBefore = c.form ? c.form(*screen) : QString();
         act(c, *screen);
         QVERIFY(waitUntil([&] { return countOf(c.faulted) > 0; }, 10000));
         settle();
@@ -443,6 +506,10 @@ struct FaultFixture : SharedListsFixture {
         if (cut) {
             QCOMPARE(notices.join(u'\n'), c.expect(Fault::Html502).join(u'\n'));
             QVERIFY2(changedKeys(storedBefore).isEmpty(), qPrintable(changedKeys(storedBefore)));
+            if (c.afterFailure) {
+                const QString wrong = c.afterFailure(*this, *screen, Fault::Html502);
+                QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+            }
             if (c.keepsCopy) QCOMPARE(shownRows(*screen, c.list), good.rows);
         } else {
             QCOMPARE(notices.join(u'\n'), c.goodNotices.join(u'\n'));
@@ -451,17 +518,7 @@ struct FaultFixture : SharedListsFixture {
         QCOMPARE(countOf(c.faulted), good.faultedCount);
 
         // Back online for good: loading again works.
-        setScenario(c, c.procedures);
-        clearCounts();
-        m_notices.clear();
-        if (c.setup) {
-            act(c, *screen);
-        } else if (c.again) {
-            QVERIFY(QMetaObject::invokeMethod(screen.get(), c.again));
-        } else {
-            screen = made(c);
-            act(c, *screen);
-        }
+        QVERIFY(runAgain(c, screen, formBefore));
         QVERIFY(waitIdle(*screen));
         waitUntil([&] { return countOf(c.faulted) >= good.faultedCount; }, 5000);
         settle();
@@ -491,6 +548,7 @@ struct FaultFixture : SharedListsFixture {
             dev::DevJson procedures = c.procedures;
             procedures[name] = faultyReply(fault, c.procedures.value(name, dev::DevJson{{"body", nullptr}}));
             setScenario(c, procedures);
+            const QString formBefore = c.form ? c.form(*screen) : QString();
             act(c, *screen);
             if (fault == Fault::NoAnswer) runOutTimeLimits(*screen, name);
             const bool ended = waitIdle(*screen);
@@ -511,17 +569,7 @@ struct FaultFixture : SharedListsFixture {
             for (auto it = storedBefore.cbegin(); it != storedBefore.cend(); ++it)
                 QVERIFY2(m_prefs->entries.contains(it.key()), what + ": stored copy lost: " + it.key().toUtf8());
 
-            setScenario(c, c.procedures);
-            clearCounts();
-            m_notices.clear();
-            if (c.setup) {
-                act(c, *screen);
-            } else if (c.again) {
-                QVERIFY(QMetaObject::invokeMethod(screen.get(), c.again));
-            } else {
-                screen = made(c);
-                act(c, *screen);
-            }
+            QVERIFY2(runAgain(c, screen, formBefore), what);
             QVERIFY2(waitIdle(*screen), what);
             QCOMPARE(shown().join(u'\n'), c.goodNotices.join(u'\n'));
             QCOMPARE(shownRows(*screen, c.list), good.rows);
@@ -592,6 +640,57 @@ struct FaultFixture : SharedListsFixture {
             QTest::addRow("%s, answer after the link is back", qPrintable(cases[s].name)) << s << false;
             QTest::addRow("%s, request lost with the link", qPrintable(cases[s].name)) << s << true;
         }
+    }
+};
+
+// The test slots of a fault program, written once: a program derives from it, gives its table of screens and
+// ends with QTEST_MAIN. Each table runs every screen under every fault (faults), the fault on each of its
+// requests in turn (everyRequest), the screen closed mid-request (closedMidRequest) and the link dropping
+// mid-load (linkDrop).
+class FaultTableTest : public QObject, protected FaultFixture {
+    Q_OBJECT
+
+protected:
+    // The program's table of screens.
+    virtual const std::vector<ScreenCase>& screens() const = 0;
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(startBackend());
+        Clock::instance().setFake(utc(2026, 3, 5, 9, 0));  // a Thursday
+    }
+    void cleanup() {
+        restoreBackend();
+        stopWatching();
+    }
+    void cleanupTestCase() { Clock::instance().setReal(); }
+
+    void faults_data() { faultRows(screens()); }
+    void faults() {
+        QFETCH(int, screen);
+        QFETCH(int, fault);
+        runFault(screens()[screen], Fault(fault));
+    }
+
+    void everyRequest_data() { everyRequestRows(screens()); }
+    void everyRequest() {
+        QFETCH(int, screen);
+        QFETCH(int, fault);
+        runEveryRequest(screens()[screen], Fault(fault));
+    }
+
+    void closedMidRequest_data() { closedRows(screens()); }
+    void closedMidRequest() {
+        QFETCH(int, screen);
+        QFETCH(bool, timedOut);
+        runClosedMidRequest(screens()[screen], timedOut);
+    }
+
+    void linkDrop_data() { linkRows(screens()); }
+    void linkDrop() {
+        QFETCH(int, screen);
+        QFETCH(bool, cut);
+        runLinkDrop(screens()[screen], cut);
     }
 };
 

@@ -50,47 +50,11 @@ const std::vector<ScreenCase>& screens() {
 
 }  // namespace
 
-class TestFamilyFaults : public QObject, FaultFixture {
+class TestFamilyFaults : public FaultTableTest {
     Q_OBJECT
 
-private Q_SLOTS:
-    void initTestCase() {
-        QVERIFY(startBackend());
-        Clock::instance().setFake(utc(2026, 3, 5, 9, 0));  // a Thursday
-    }
-    void cleanup() {
-        restoreBackend();
-        stopWatching();
-    }
-    void cleanupTestCase() { Clock::instance().setReal(); }
-
-    void faults_data() { faultRows(screens()); }
-    void faults() {
-        QFETCH(int, screen);
-        QFETCH(int, fault);
-        runFault(screens()[screen], Fault(fault));
-    }
-
-    void everyRequest_data() { everyRequestRows(screens()); }
-    void everyRequest() {
-        QFETCH(int, screen);
-        QFETCH(int, fault);
-        runEveryRequest(screens()[screen], Fault(fault));
-    }
-
-    void closedMidRequest_data() { closedRows(screens()); }
-    void closedMidRequest() {
-        QFETCH(int, screen);
-        QFETCH(bool, timedOut);
-        runClosedMidRequest(screens()[screen], timedOut);
-    }
-
-    void linkDrop_data() { linkRows(screens()); }
-    void linkDrop() {
-        QFETCH(int, screen);
-        QFETCH(bool, cut);
-        runLinkDrop(screens()[screen], cut);
-    }
+protected:
+    const std::vector<ScreenCase>& screens() const override { return ::screens(); }
 };
 
 QTEST_MAIN(TestFamilyFaults)
