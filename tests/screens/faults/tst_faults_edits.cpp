@@ -354,7 +354,7 @@ DevJson schoolsTable(const char* type = "primaire") {
 
 }  // namespace
 
-class TestEditFaults : public QObject, FaultFixture {
+class TestEditFaults : public FaultTableTest {
     Q_OBJECT
 
     // The change under one fault on a loaded screen: it ends, tells what its screen states, sends its request
@@ -398,45 +398,10 @@ class TestEditFaults : public QObject, FaultFixture {
         QCOMPARE(countOf(c.faulted), 1);
     }
 
+protected:
+    const std::vector<ScreenCase>& screens() const override { return ::screens(); }
+
 private Q_SLOTS:
-    void initTestCase() {
-        QVERIFY(startBackend());
-        Clock::instance().setFake(utc(2026, 3, 5, 9, 0));  // a Thursday
-    }
-    void cleanup() {
-        restoreBackend();
-        stopWatching();
-    }
-    void cleanupTestCase() { Clock::instance().setReal(); }
-
-    void faults_data() { faultRows(screens()); }
-    void faults() {
-        QFETCH(int, screen);
-        QFETCH(int, fault);
-        runFault(screens()[screen], Fault(fault));
-    }
-
-    void everyRequest_data() { everyRequestRows(screens()); }
-    void everyRequest() {
-        QFETCH(int, screen);
-        QFETCH(int, fault);
-        runEveryRequest(screens()[screen], Fault(fault));
-    }
-
-    void closedMidRequest_data() { closedRows(screens()); }
-    void closedMidRequest() {
-        QFETCH(int, screen);
-        QFETCH(bool, timedOut);
-        runClosedMidRequest(screens()[screen], timedOut);
-    }
-
-    void linkDrop_data() { linkRows(screens()); }
-    void linkDrop() {
-        QFETCH(int, screen);
-        QFETCH(bool, cut);
-        runLinkDrop(screens()[screen], cut);
-    }
-
     // A deletion or unassignment that fails leaves its row or switch in place.
     void failedChangeKeepsShown_data() {
         QTest::addColumn<int>("kept");
