@@ -1,6 +1,7 @@
 #pragma once
-// The fixture of the discipline homes' view tests: the whole app on the real display against the demo school
-// of the local stand-in backend, signed in through the real sign-in screen, and the finders the tests share.
+// The fixture of the view tests that open the whole app: the real main window on the real display against the
+// demo school of the local stand-in backend, either on the sign-in screen (signed in through it) or with a
+// stored session on that role's home, and the finders the tests share.
 #include "consent/consent_gate_host.h"
 #include "core/utils/notice_host.h"
 #include "platform/backend_client.h"
@@ -76,6 +77,13 @@ inline QStringList itemLabels(QQuickItem* frame, bool* sameIcons) {
     return labels;
 }
 
+// The texts of every visible item of `root`'s tree named `objectName`, in tree order.
+inline void shownTexts(QQuickItem* root, const QString& objectName, QStringList& out) {
+    if (!root || !root->isVisible()) return;
+    if (root->objectName() == objectName) out << root->property("text").toString();
+    for (QQuickItem* child : root->childItems()) shownTexts(child, objectName, out);
+}
+
 // Scrolls the Flickable that holds `item` so that the item is in view.
 inline void scrollIntoView(QQuickItem* item) {
     for (QQuickItem* p = item ? item->parentItem() : nullptr; p; p = p->parentItem()) {
@@ -88,7 +96,7 @@ inline void scrollIntoView(QQuickItem* item) {
     }
 }
 
-class DisciplineHomesFixture {
+class AppViewFixture {
 public:
     dev::DevBackend backend;
     std::shared_ptr<InMemoryPreferencesStore> prefs = std::make_shared<InMemoryPreferencesStore>();
@@ -99,9 +107,25 @@ public:
     QQuickItem* scene() const { return window->contentItem(); }
     QQuickItem* shown(const QString& name) const { return findShown(scene(), name); }
     QQuickItem* clickable(const QString& text) const { return findClickable(scene(), text); }
+    // The texts of the shown items named `objectName`.
+    QStringList texts(const QString& objectName) const {
+        QStringList out;
+        shownTexts(scene(), objectName, out);
+        return out;
+    }
 
     // The demo scenario, empty stores, no session: the app opens on the sign-in screen.
-    void startApp() {
+    void startApp(QSize size = {1280, 720}) {
+        start(std::nullopt, QStringLiteral("/auth/login"), size);
+    }
+
+    // The demo scenario with `sessionJson` stored as the signed-in user's session: the app opens on `route`.
+    void startSignedIn(const QString& sessionJson, const QString& route, QSize size = {1280, 720}) {
+        secure->entries.insert(QStringLiteral("user_session"), sessionJson);
+        start(UserSession::fromJson(sessionJson), route, size);
+    }
+
+    void start(const std::optional<UserSession>& session, const QString& route, QSize size) {
         isolateAppFolders();
         captureQmlWarnings();
         backend.loadScenarioFile(qEnvironmentVariable("TAVRIN_TEST_SOURCE_DIR").toStdString() +
@@ -111,9 +135,9 @@ public:
         setPreferencesForTesting(prefs);
         SecureStorageService::instance().setStoreForTesting(secure);
         ConnectivityService::instance().setMonitorForTesting(std::make_shared<SteadyLink>());
-        AuthNotifier::instance().updateSession(std::nullopt);
+        AuthNotifier::instance().updateSession(session);
         QCoro::waitFor(Router::instance().build());
-        QCOMPARE(Router::instance().location(), QStringLiteral("/auth/login"));
+        QCOMPARE(Router::instance().location(), route);
 
         ConsentGateHostState::instance().resetForTesting();
         ConsentGateHostState::instance().start(true);
@@ -123,7 +147,7 @@ public:
         QCOMPARE(engine->rootObjects().size(), 1);
         window = qobject_cast<QQuickWindow*>(engine->rootObjects().first());
         QVERIFY(window);
-        window->resize(1280, 720);
+        window->resize(size);
         QVERIFY(QTest::qWaitForWindowExposed(window));
     }
 
