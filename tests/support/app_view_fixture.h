@@ -25,6 +25,7 @@
 #include <QQuickWindow>
 #include <QTest>
 #include <algorithm>
+#include <chrono>
 #include <memory>
 
 namespace tavrin::test {
@@ -96,6 +97,14 @@ inline void scrollIntoView(QQuickItem* item) {
     }
 }
 
+// How the app is opened.
+struct AppViewOptions {
+    QSize size{1280, 720};  // empty: the window keeps its own size
+    QString route;          // the route the app must open on; empty: not checked
+    std::optional<std::chrono::year_month_day> backendToday;  // the stand-in's today
+    std::shared_ptr<LinkMonitor> link;                        // empty: a link that stays up
+};
+
 class AppViewFixture {
 public:
     dev::DevBackend backend;
@@ -116,28 +125,33 @@ public:
 
     // The demo scenario, empty stores, no session: the app opens on the sign-in screen.
     void startApp(QSize size = {1280, 720}) {
-        start(std::nullopt, QStringLiteral("/auth/login"), size);
+        start(std::nullopt, {size, QStringLiteral("/auth/login"), {}, {}});
     }
 
     // The demo scenario with `sessionJson` stored as the signed-in user's session: the app opens on `route`.
     void startSignedIn(const QString& sessionJson, const QString& route, QSize size = {1280, 720}) {
+        startSignedIn(sessionJson, {size, route, {}, {}});
+    }
+    void startSignedIn(const QString& sessionJson, const AppViewOptions& options) {
         secure->entries.insert(QStringLiteral("user_session"), sessionJson);
-        start(UserSession::fromJson(sessionJson), route, size);
+        start(UserSession::fromJson(sessionJson), options);
     }
 
-    void start(const std::optional<UserSession>& session, const QString& route, QSize size) {
+    void start(const std::optional<UserSession>& session, const AppViewOptions& options) {
         isolateAppFolders();
         captureQmlWarnings();
         backend.loadScenarioFile(qEnvironmentVariable("TAVRIN_TEST_SOURCE_DIR").toStdString() +
                                  "/devbackend/scenarios/demo.json");
+        if (options.backendToday) backend.setToday(*options.backendToday);
         backend.start();
         BackendClient::instance().initialize(QString::fromStdString(backend.baseUrl()), QStringLiteral("demo-key"));
         setPreferencesForTesting(prefs);
         SecureStorageService::instance().setStoreForTesting(secure);
-        ConnectivityService::instance().setMonitorForTesting(std::make_shared<SteadyLink>());
+        ConnectivityService::instance().setMonitorForTesting(options.link ? options.link
+                                                                          : std::make_shared<SteadyLink>());
         AuthNotifier::instance().updateSession(session);
         QCoro::waitFor(Router::instance().build());
-        QCOMPARE(Router::instance().location(), route);
+        if (!options.route.isEmpty()) QCOMPARE(Router::instance().location(), options.route);
 
         ConsentGateHostState::instance().resetForTesting();
         ConsentGateHostState::instance().start(true);
@@ -147,7 +161,7 @@ public:
         QCOMPARE(engine->rootObjects().size(), 1);
         window = qobject_cast<QQuickWindow*>(engine->rootObjects().first());
         QVERIFY(window);
-        window->resize(size);
+        if (!options.size.isEmpty()) window->resize(options.size);
         QVERIFY(QTest::qWaitForWindowExposed(window));
     }
 
