@@ -7,8 +7,13 @@
 #include <array>
 #include <cmath>
 #include <hpdf.h>
+#include <mutex>
 #include <type_traits>
 #include <vector>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace tavrin::pdf {
 
@@ -34,29 +39,33 @@ constexpr std::array<Cp1252Special, 27> kCp1252Specials{{
 }  // namespace
 
 QByteArray toCp1252(const QString& text) {
-    QByteArray out;
-    out.reserve(text.size());
     const qsizetype n = text.size();
+    QByteArray out(n, Qt::Uninitialized);  // never more bytes than UTF-16 units
+    char* d = out.data();
+    const char16_t* s = reinterpret_cast<const char16_t*>(text.constData());
     for (qsizetype i = 0; i < n; ++i) {
-        const char16_t u = text.at(i).unicode();
-        if (u == u'\r') {
-            out.append('\n');
-            if (i + 1 < n && text.at(i + 1) == u'\n') ++i;
+        const char16_t u = s[i];
+        if (u >= 0x20 && u < 0x7F) {
+            *d++ = char(u);
+        } else if (u == u'\r') {
+            *d++ = '\n';
+            if (i + 1 < n && s[i + 1] == u'\n') ++i;
         } else if (u == u'\n') {
-            out.append('\n');
+            *d++ = '\n';
         } else if (u < 0x20 || u == 0x7F || (u >= 0x80 && u < 0xA0)) {
-            out.append(' ');
+            *d++ = ' ';
         } else if (u < 0x100) {
-            out.append(char(u));
-        } else if (QChar::isHighSurrogate(u) && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
-            out.append('?');  // one character outside the basic plane
+            *d++ = char(u);
+        } else if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(s[i + 1])) {
+            *d++ = '?';  // one character outside the basic plane
             ++i;
         } else {
             const auto it = std::find_if(kCp1252Specials.begin(), kCp1252Specials.end(),
-                                         [u](const Cp1252Special& s) { return s.unicode == u; });
-            out.append(it == kCp1252Specials.end() ? '?' : it->byte);
+                                         [u](const Cp1252Special& c) { return c.unicode == u; });
+            *d++ = it == kCp1252Specials.end() ? '?' : it->byte;
         }
     }
+    out.truncate(d - out.constData());
     return out;
 }
 
@@ -155,10 +164,13 @@ struct PlacedText {
     const QByteArray* text;
 };
 
-// A row of a table: the wrapped lines of each cell.
+// A row of a table: the wrapped lines of every cell in one list, cell c's from first[c] to first[c + 1].
 struct TableRow {
-    std::vector<QList<Line>> cells;
+    std::vector<Line> lines;
+    std::vector<int> first;
     int lineCount = 1;
+    const Line* cell(std::size_t c) const { return lines.data() + first[c]; }
+    int cellLines(std::size_t c) const { return first[c + 1] - first[c]; }
 };
 
 struct TableLayout {
@@ -217,24 +229,32 @@ public:
     // ---- measuring
 
     double width(Font f, double size, const QByteArray& text) const {
+        return width(f, size, text.constData(), text.constData() + text.size());
+    }
+    double width(Font f, double size, const char* from, const char* to) const {
         double w = 0;
-        for (const char c : text) w += m_widths[f][static_cast<unsigned char>(c)];
+        for (const char* c = from; c != to; ++c) w += m_widths[f][static_cast<unsigned char>(*c)];
         return w * size;
     }
     double charWidth(Font f, double size, char c) const { return m_widths[f][static_cast<unsigned char>(c)] * size; }
 
     // The text in lines no wider than `room`: at its line breaks, then between words, then between characters.
-    QList<Line> wrap(Font f, double size, const QByteArray& text, double room) const {
-        QList<Line> out;
+    std::vector<Line> wrap(Font f, double size, const QByteArray& text, double room) const {
+        std::vector<Line> out;
+        wrapInto(f, size, text, room, out);
+        return out;
+    }
+    // The same, appended to `out`.
+    void wrapInto(Font f, double size, const QByteArray& text, double room, std::vector<Line>& out) const {
         const double space = charWidth(f, size, ' ');
         if (!text.contains('\n')) {  // most texts: one paragraph, and often one line
             const double w = width(f, size, text);
             if (w <= room + 1e-6) {
-                out.append({text, w});
-                return out;
+                out.push_back({text, w});
+                return;
             }
             wrapParagraph(f, size, text, room, space, out);
-            return out;
+            return;
         }
         qsizetype start = 0;
         while (true) {
@@ -244,7 +264,6 @@ public:
             if (end >= text.size()) break;
             start = end + 1;
         }
-        return out;
     }
 
     // What a text needs: its widest line unwrapped, its widest word, its widest character.
@@ -341,7 +360,7 @@ public:
     }
 
     // Lines of one text block, each placed on its own, flowing onto new pages.
-    void placeLines(const QList<Line>& lines, Font f, double size, std::uint32_t color, bool centred) {
+    void placeLines(const std::vector<Line>& lines, Font f, double size, std::uint32_t color, bool centred) {
         const double lh = size * kLeading;
         for (const Line& line : lines) {
             if (lh > room() && !m_fresh) newPage();
@@ -384,7 +403,7 @@ public:
         if (columns == 0) return t;
 
         std::vector<QByteArray> header(static_cast<std::size_t>(columns));
-        std::vector<std::vector<QByteArray>> cells(std::size_t(rowTexts.size()));
+        std::vector<QByteArray> cells(std::size_t(rowTexts.size()) * std::size_t(columns));  // row after row
         std::vector<double> naturalW(std::size_t(columns), 0), wordW(std::size_t(columns), 0),
             minW(std::size_t(columns), 0);
         auto note = [&](std::size_t c, Font f, double size, const QByteArray& text) {
@@ -398,12 +417,11 @@ public:
             note(std::size_t(c), Bold, m_style.headerSize, header[std::size_t(c)]);
         }
         for (qsizetype r = 0; r < rowTexts.size(); ++r) {
-            auto& row = cells[std::size_t(r)];
-            row.resize(std::size_t(columns));
+            QByteArray* row = cells.data() + std::size_t(r) * std::size_t(columns);
             const QStringList& texts = rowTexts.at(r);
             for (qsizetype c = 0; c < columns && c < texts.size(); ++c) {
-                row[std::size_t(c)] = toCp1252(texts.at(c));
-                note(std::size_t(c), Regular, m_style.cellSize, row[std::size_t(c)]);
+                row[c] = toCp1252(texts.at(c));
+                note(std::size_t(c), Regular, m_style.cellSize, row[c]);
             }
         }
         const double pad2 = 2 * t.padding;
@@ -415,19 +433,23 @@ public:
         }
         t.widths = fitWidths(naturalW, wordW, minW, page::bodyWidth);
 
-        auto wrapRow = [&](Font f, double size, const std::vector<QByteArray>& texts) {
+        auto wrapRow = [&](Font f, double size, const QByteArray* texts) {
             TableRow row;
-            row.cells.resize(std::size_t(columns));
+            row.lines.reserve(std::size_t(columns));
+            row.first.reserve(std::size_t(columns) + 1);
             row.lineCount = 1;
             for (std::size_t c = 0; c < std::size_t(columns); ++c) {
-                row.cells[c] = wrap(f, size, texts[c], t.widths[c] - pad2);
-                row.lineCount = std::max(row.lineCount, int(row.cells[c].size()));
+                row.first.push_back(int(row.lines.size()));
+                wrapInto(f, size, texts[c], t.widths[c] - pad2, row.lines);
+                row.lineCount = std::max(row.lineCount, int(row.lines.size()) - row.first.back());
             }
+            row.first.push_back(int(row.lines.size()));
             return row;
         };
-        t.header = wrapRow(Bold, m_style.headerSize, header);
-        t.rows.reserve(cells.size());
-        for (const auto& row : cells) t.rows.push_back(wrapRow(Regular, m_style.cellSize, row));
+        t.header = wrapRow(Bold, m_style.headerSize, header.data());
+        t.rows.reserve(std::size_t(rowTexts.size()));
+        for (std::size_t r = 0; r < std::size_t(rowTexts.size()); ++r)
+            t.rows.push_back(wrapRow(Regular, m_style.cellSize, cells.data() + r * std::size_t(columns)));
         return t;
     }
 
@@ -574,9 +596,10 @@ public:
             const std::uint32_t color = header ? 0xFFFFFF : 0x000000;
             double x = left;
             for (std::size_t c = 0; c < t.widths.size(); ++c) {
-                const QList<Line>& lines = s.row->cells[c];
-                for (int i = s.from; i < s.to && i < lines.size(); ++i) {
-                    const Line& line = lines.at(i);
+                const Line* lines = s.row->cell(c);
+                const int count = s.row->cellLines(c);
+                for (int i = s.from; i < s.to && i < count; ++i) {
+                    const Line& line = lines[i];
                     const double lx = header ? x + (t.widths[c] - line.width) / 2 : x + t.padding;
                     const double ly = s.top - t.padding - (i - s.from) * lh - size * kBaselineFromTop;
                     texts.push_back({f, size, color, lx, ly, &line.text});
@@ -702,9 +725,9 @@ public:
     std::vector<BoxLine> boxLines(Font f, double size, std::uint32_t color, const QString& text, double spaceBefore,
                                   double room) const {
         std::vector<BoxLine> out;
-        const QList<Line> lines = wrap(f, size, toCp1252(text), room);
-        for (qsizetype i = 0; i < lines.size(); ++i)
-            out.push_back({f, size, color, lines.at(i), i == 0 ? spaceBefore : 0.0});
+        const std::vector<Line> lines = wrap(f, size, toCp1252(text), room);
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            out.push_back({f, size, color, lines[i], i == 0 ? spaceBefore : 0.0});
         return out;
     }
 
@@ -803,47 +826,50 @@ public:
     int pageCount() const { return int(m_pages.size()); }
 
 private:
-    // Wraps one paragraph (no line break inside) into `out`.
+    // Wraps one paragraph (no line break inside) into `out`. Every line is a piece of the paragraph (words
+    // joined by their one space, or a word's characters), so the lines are cut from it by their bounds; the
+    // widths add up word by word as laid out.
     void wrapParagraph(Font f, double size, const QByteArray& text, double room, double space,
-                       QList<Line>& out) const {
-        Line line;
+                       std::vector<Line>& out) const {
+        const char* const data = text.constData();
+        qsizetype from = 0, to = 0;  // the line being filled
+        double lineWidth = 0;
         bool lineHasWord = false;
         qsizetype start = 0;
         const qsizetype n = text.size();
         while (start <= n) {
             qsizetype end = text.indexOf(' ', start);
             if (end < 0) end = n;
-            const QByteArray word = text.mid(start, end - start);
-            const double w = width(f, size, word);
+            const double w = width(f, size, data + start, data + end);
             if (!lineHasWord) {
-                line = {word, w};
+                from = start;
+                lineWidth = w;
                 lineHasWord = true;
-            } else if (line.width + space + w <= room + 1e-6) {
-                line.text += ' ';
-                line.text += word;
-                line.width += space + w;
+            } else if (lineWidth + space + w <= room + 1e-6) {
+                lineWidth += space + w;
             } else {
-                out.append(line);
-                line = {word, w};
+                out.push_back({text.mid(from, to - from), lineWidth});
+                from = start;
+                lineWidth = w;
             }
+            to = end;
             // A word wider than the room breaks between characters.
-            while (line.width > room + 1e-6 && line.text.size() > 1) {
-                Line head;
+            while (lineWidth > room + 1e-6 && to - from > 1) {
+                double headWidth = 0;
                 qsizetype k = 0;
-                while (k < line.text.size()) {
-                    const double cw = charWidth(f, size, line.text.at(k));
-                    if (k > 0 && head.width + cw > room + 1e-6) break;
-                    head.width += cw;
+                while (from + k < to) {
+                    const double cw = charWidth(f, size, data[from + k]);
+                    if (k > 0 && headWidth + cw > room + 1e-6) break;
+                    headWidth += cw;
                     ++k;
                 }
-                head.text = line.text.left(k);
-                out.append(head);
-                line.text = line.text.mid(k);
-                line.width = width(f, size, line.text);
+                out.push_back({text.mid(from, k), headWidth});
+                from += k;
+                lineWidth = width(f, size, data + from, data + to);
             }
             start = end + 1;
         }
-        out.append(line);
+        out.push_back({text.mid(from, to - from), lineWidth});
     }
 
     const ReportStyle& m_style;
@@ -860,8 +886,45 @@ private:
 
 }  // namespace
 
+namespace {
+
+// While a document is produced, the heap keeps the memory it frees. Saving compresses every page's content
+// on its own: the compressor takes about 256 KB and frees it page after page, and the C library would hand
+// that memory back to the system at each free and take it again, page faults and all, at the next page. The
+// compressor's memory is out of reach (libharu asks zlib for it with the default allocator), so the heap's
+// give-back threshold is raised while the document is laid out, drawn and saved, and put back to the C
+// library's default before the document is freed: freeing it hands the heap's free end back as any free
+// does, so the process holds no more afterwards than it would have. Documents produced at the same time
+// share one hold.
+class HeapHold {
+public:
+    HeapHold() {
+#if defined(__GLIBC__)
+        const std::lock_guard lock(s_mutex);
+        if (s_holders++ == 0) mallopt(M_TRIM_THRESHOLD, kHeld);
+#endif
+    }
+    ~HeapHold() {
+#if defined(__GLIBC__)
+        const std::lock_guard lock(s_mutex);
+        if (--s_holders == 0) mallopt(M_TRIM_THRESHOLD, kDefault);
+#endif
+    }
+    HeapHold(const HeapHold&) = delete;
+    HeapHold& operator=(const HeapHold&) = delete;
+
+private:
+    static constexpr int kHeld = 256 * 1024 * 1024;
+    static constexpr int kDefault = 128 * 1024;  // the C library's own
+    static inline std::mutex s_mutex;
+    static inline int s_holders = 0;
+};
+
+}  // namespace
+
 QByteArray ReportDocument::toPdf() const {
     Writer writer(m_style);
+    const HeapHold hold;  // released before the writer frees the document
     writer.layOut(*m_blocks);
     writer.drawFooters();
     return writer.save();

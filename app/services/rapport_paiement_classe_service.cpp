@@ -6,6 +6,8 @@
 
 #include <QHash>
 #include <algorithm>
+#include <string>
+#include <unordered_map>
 
 namespace tavrin {
 
@@ -60,28 +62,52 @@ RapportPaiementClasseService::Table RapportPaiementClasseService::buildTable(con
     Table table;
     if (students.empty()) return table;
     // The tranche columns: (name, occurrence within one student's list), in order of first appearance. Each
-    // tranche's column is found once, by its name and then its occurrence.
+    // tranche's column is found once, by its name and then its occurrence. A name given as text is read once
+    // for all the tranches that carry the same text.
     QList<QString> columnNames;
-    QHash<QString, std::vector<int>> columnsByName;  // name -> the column of each occurrence
+    struct Name {
+        QString text;
+        std::vector<int> columns;  // the column of each occurrence
+    };
+    std::vector<Name> names;
+    QHash<QString, int> nameByText;                   // name -> its index in names
+    std::unordered_map<std::string, int> nameByRaw;  // the tranche's own text -> its name's index
+    const auto nameOf = [&](const Json& tranche) {
+        const Json* raw = member(tranche, "tranche_name");
+        const bool text = raw && raw->is_string();
+        if (text) {
+            const auto it = nameByRaw.find(raw->get_ref<const std::string&>());
+            if (it != nameByRaw.end()) return it->second;
+        }
+        QString name = trancheName(tranche);
+        auto found = nameByText.find(name);
+        if (found == nameByText.end()) {
+            found = nameByText.insert(name, int(names.size()));
+            names.push_back({std::move(name), {}});
+        }
+        if (text) nameByRaw.emplace(raw->get<std::string>(), found.value());
+        return found.value();
+    };
     struct Placed {
         const Json* tranche;
         int column;
     };
     std::vector<std::vector<Placed>> all;
     all.reserve(students.size());
+    std::vector<std::pair<int, int>> seen;  // name -> occurrences so far (a student has a few tranches)
     for (const Json& student : students) {
         std::vector<Placed> placed;
-        std::vector<std::pair<QString, int>> seen;  // name -> occurrences so far (a student has a few tranches)
+        seen.clear();
         for (const Json* t : tranchesOf(student)) {
-            QString name = trancheName(*t);
-            auto it = std::find_if(seen.begin(), seen.end(), [&name](const auto& s) { return s.first == name; });
+            const int name = nameOf(*t);
+            auto it = std::find_if(seen.begin(), seen.end(), [name](const auto& s) { return s.first == name; });
             const int occurrence = it == seen.end() ? 0 : it->second;
             if (it == seen.end()) seen.emplace_back(name, 1);
             else ++it->second;
-            std::vector<int>& byOccurrence = columnsByName[name];
+            std::vector<int>& byOccurrence = names[std::size_t(name)].columns;
             if (int(byOccurrence.size()) <= occurrence) {
                 byOccurrence.push_back(int(columnNames.size()));
-                columnNames.append(std::move(name));
+                columnNames.append(names[std::size_t(name)].text);
             }
             placed.push_back({t, byOccurrence[std::size_t(occurrence)]});
         }

@@ -7,6 +7,12 @@
 #include "support/test_support.h"
 
 #include <QTest>
+#include <cstdlib>
+#include <vector>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 using namespace tavrin;
 using namespace tavrin::pdf;
@@ -252,6 +258,26 @@ private Q_SLOTS:
         ReportDocument fine;
         fine.addHeading(QStringLiteral("T"), QStringLiteral("S"));
         QVERIFY(fine.toPdf().startsWith("%PDF-"));
+    }
+
+    // A report keeps the memory it frees while it is produced; afterwards the heap hands freed memory back to
+    // the system as before: a megabyte freed at the heap's end is not kept.
+    void heapGivesBackAfterReport() {
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+        ReportDocument doc;
+        doc.addTable(kHeaders, numberedRows(600, QStringLiteral("Parent informé par téléphone")));
+        QVERIFY(PdfFile(doc.toPdf()).pageCount() > 10);
+        std::vector<char*> blocks;
+        for (int i = 0; i < 16; ++i) {
+            blocks.push_back(static_cast<char*>(std::malloc(64 * 1024)));
+            static_cast<volatile char*>(blocks.back())[0] = char(i);
+        }
+        for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) std::free(*it);
+        const std::size_t kept = mallinfo2().keepcost;
+        QVERIFY2(kept < 512 * 1024, qPrintable(QString::number(kept)));
+#else
+        QSKIP("glibc's heap only");
+#endif
     }
 
     void emptyBodyHasOnePage() {

@@ -179,6 +179,12 @@ private Q_SLOTS:
                                   {"2", "B", "", "", "5$/6$", "3$/3$", "7$/7$", "", "En cours"},
                                   {"3", "C", "", "", "", "", "", "0$/0$", q("Soldé")}}
             << 2;
+        QTest::newRow("a name as a number or as its text, no name or the default name: one column each")
+            << R"([{"name":"A","tranches":[{"tranche_name":2,"amount_paid":1,"amount_due":1},{"tranche_name":null,"amount_paid":1,"amount_due":2}]},
+                   {"name":"B","tranches":[{"tranche_name":"2","amount_paid":3,"amount_due":3},{"tranche_name":"Tranche","amount_paid":4,"amount_due":4}]}])"
+            << QStringList{"#", q("Élève"), "Matricule", "2", "Tranche", "Statut"}
+            << QList<QStringList>{{"1", "A", "", "1$/1$", "1$/2$", "En cours"}, {"2", "B", "", "3$/3$", "4$/4$", q("Soldé")}}
+            << 1;
     }
     void reportTable() {
         QFETCH(QString, students);

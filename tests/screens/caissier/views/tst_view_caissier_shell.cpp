@@ -1,110 +1,33 @@
 // The cashier's home on the real display, against the demo school of the local stand-in backend: the four
 // tabs, the tranche list with its locked card, the creation form with its class and period pickers, and the
 // payment sheet with its summary, whose success notice stays shown after the sheet closed.
-#include "consent/consent_gate_host.h"
-#include "core/utils/notice_host.h"
-#include "platform/backend_client.h"
-#include "platform/link_monitor.h"
-#include "platform/preferences_store.h"
-#include "routing/page_stack.h"
-#include "routing/router.h"
-#include "services/auth_notifier.h"
-#include "services/connectivity_service.h"
-#include "services/secure_storage_service.h"
-#include "support/in_memory_preferences_store.h"
-#include "support/in_memory_secure_store.h"
-#include "support/test_support.h"
-#include "support/view_harness.h"
+#include "support/app_view_fixture.h"
 
-#include "dev_backend.h"
-
-#include <QQmlApplicationEngine>
 #include <QPointer>
-#include <QQuickWindow>
-#include <QTest>
 
 using namespace tavrin;
+using tavrin::test::findShown;
 
 namespace {
 
 const QString kCashier = QStringLiteral(
     R"({"userId":"5c2e9f0a-0d6b-4e43-9a59-100000000006","role":"Caissier","schoolId":"5c2e9f0a-0d6b-4e43-9a59-000000000001","fullName":"Kasongo Paul","schoolName":"Complexe Scolaire Démo","matricule":"CAIS001"})");
 
-class SteadyLink : public LinkMonitor {
-public:
-    QCoro::Task<LinkTypes> currentLinks() override {
-        LinkTypes links{LinkType::Wifi};
-        co_return links;
-    }
-};
-
-QQuickItem* findShown(QQuickItem* root, const QString& objectName) {
-    if (!root || !root->isVisible()) return nullptr;
-    if (root->objectName() == objectName) return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* found = findShown(child, objectName)) return found;
-    return nullptr;
-}
-
-QQuickItem* findText(QQuickItem* root, const QString& text) {
-    if (!root || !root->isVisible()) return nullptr;
-    if (root->property("text").toString() == text && root->metaObject()->indexOfSignal("clicked()") >= 0) return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* found = findText(child, text)) return found;
-    return nullptr;
-}
-
-void texts(QQuickItem* root, const QString& objectName, QStringList& out) {
-    if (!root || !root->isVisible()) return;
-    if (root->objectName() == objectName) out << root->property("text").toString();
-    for (QQuickItem* child : root->childItems()) texts(child, objectName, out);
-}
+// The first visible clickable item whose text is `text`.
+QQuickItem* findText(QQuickItem* root, const QString& text) { return test::findClickable(root, text); }
 
 }  // namespace
 
 class TestCaissierShellView : public QObject {
     Q_OBJECT
-    dev::DevBackend m_backend;
-    std::shared_ptr<InMemoryPreferencesStore> m_prefs = std::make_shared<InMemoryPreferencesStore>();
-    std::shared_ptr<InMemorySecureStore> m_secure = std::make_shared<InMemorySecureStore>();
-    std::unique_ptr<QQmlApplicationEngine> m_engine;
-    QQuickWindow* m_window = nullptr;
+    test::AppViewFixture m_fx;
 
-    QQuickItem* content() const { return m_window->contentItem(); }
-    // The overlay holds the popups (sheets, dialogs).
-    QStringList shownTexts(const QString& name) const {
-        QStringList out;
-        texts(content(), name, out);
-        return out;
-    }
+    QQuickItem* content() const { return m_fx.scene(); }
+    QStringList shownTexts(const QString& name) const { return m_fx.texts(name); }
 
 private Q_SLOTS:
-    void initTestCase() {
-        test::isolateAppFolders();
-        test::captureQmlWarnings();
-        m_backend.loadScenarioFile(qEnvironmentVariable("TAVRIN_TEST_SOURCE_DIR").toStdString() +
-                                   "/devbackend/scenarios/demo.json");
-        m_backend.start();
-        BackendClient::instance().initialize(QString::fromStdString(m_backend.baseUrl()), QStringLiteral("demo-key"));
-        setPreferencesForTesting(m_prefs);
-        m_secure->entries.insert(QStringLiteral("user_session"), kCashier);
-        SecureStorageService::instance().setStoreForTesting(m_secure);
-        ConnectivityService::instance().setMonitorForTesting(std::make_shared<SteadyLink>());
-        AuthNotifier::instance().updateSession(UserSession::fromJson(kCashier));
-        QCoro::waitFor(Router::instance().build());
-        QCOMPARE(Router::instance().location(), QStringLiteral("/caissier/home"));
-        ConsentGateHostState::instance().resetForTesting();
-        ConsentGateHostState::instance().start(true);
-        m_engine = std::make_unique<QQmlApplicationEngine>();
-        test::prepareViewEngine(*m_engine);
-        m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Tavrin/window/Main.qml")));
-        QCOMPARE(m_engine->rootObjects().size(), 1);
-        m_window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().first());
-        QVERIFY(m_window);
-        m_window->resize(1280, 800);
-        QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    }
-    void cleanupTestCase() { m_engine.reset(); }
+    void initTestCase() { m_fx.startSignedIn(kCashier, QStringLiteral("/caissier/home"), {1280, 800}); }
+    void cleanupTestCase() { m_fx.stop(); }
 
     // The tabs in order; the demo's tranches, the first one locked: its button answers with the dialog.
     void trancheList() {
@@ -118,11 +41,11 @@ private Q_SLOTS:
         QCOMPARE(shownTexts(QStringLiteral("trancheAmount")),
                  (QStringList{QStringLiteral("$150.00"), QStringLiteral("$1,200.50"), QStringLiteral("$95.75")}));
         QTest::qWait(1200);
-        test::screenshot(m_window, QStringLiteral("caissier_tranches"));
+        test::screenshot(m_fx.window, QStringLiteral("caissier_tranches"));
         QQuickItem* lockedEdit = findShown(findShown(content(), QStringLiteral("trancheCard_0")), QStringLiteral("editTrancheButton"));
         QVERIFY(lockedEdit);
         test::clickItem(lockedEdit);
-        QObject* dialog = m_engine->rootObjects().first()->findChild<QObject*>(QStringLiteral("lockedDialog"));
+        QObject* dialog = m_fx.engine->rootObjects().first()->findChild<QObject*>(QStringLiteral("lockedDialog"));
         if (!dialog)
             for (QQuickItem* page = findShown(content(), QStringLiteral("caissierTranchesScreen")); page && !dialog;)
                 dialog = page->findChild<QObject*>(QStringLiteral("lockedDialog"));
@@ -130,7 +53,7 @@ private Q_SLOTS:
         QTRY_VERIFY(dialog->property("opened").toBool());
         QCOMPARE(dialog->property("title").toString(), QStringLiteral("Modification impossible"));
         QTest::qWait(300);
-        test::screenshot(m_window, QStringLiteral("caissier_tranche_locked"));
+        test::screenshot(m_fx.window, QStringLiteral("caissier_tranche_locked"));
         QMetaObject::invokeMethod(dialog, "close");
         QTRY_VERIFY(!dialog->property("visible").toBool());
         TAVRIN_NO_QML_WARNINGS();
@@ -153,14 +76,14 @@ private Q_SLOTS:
         QQuickItem* pickerContent = picker->property("contentItem").value<QQuickItem*>();
         QTRY_VERIFY_WITH_TIMEOUT(findShown(pickerContent, QStringLiteral("classPickerList")), 10000);
         QTest::qWait(500);
-        test::screenshot(m_window, QStringLiteral("caissier_create_classes"));
+        test::screenshot(m_fx.window, QStringLiteral("caissier_create_classes"));
         test::clickItem(findShown(pickerContent, QStringLiteral("closePickerButton")));
         QTRY_VERIFY(!picker->property("visible").toBool());
         QTest::qWait(400);
         test::clickItem(findShown(content(), QStringLiteral("periodButton")));
         QTRY_VERIFY(periodPicker->property("opened").toBool());
         QTest::qWait(400);
-        test::screenshot(m_window, QStringLiteral("caissier_create_period"));
+        test::screenshot(m_fx.window, QStringLiteral("caissier_create_period"));
         QMetaObject::invokeMethod(periodPicker, "close");
         QTRY_VERIFY(!periodPicker->property("visible").toBool());
         PageStack::instance().pop();
@@ -185,10 +108,10 @@ private Q_SLOTS:
         QQuickItem* root = sheet->property("contentItem").value<QQuickItem*>();
         QTRY_VERIFY_WITH_TIMEOUT(findShown(root, QStringLiteral("summaryLine")), 10000);
         QStringList lines;
-        texts(root, QStringLiteral("summaryLine"), lines);
+        test::shownTexts(root, QStringLiteral("summaryLine"), lines);
         QCOMPARE(lines.value(0), QStringLiteral("1ère Tranche — dû: $150.00 • payé: $100.00 • solde: $50.00"));
         QTest::qWait(400);
-        test::screenshot(m_window, QStringLiteral("caissier_payment_sheet"));
+        test::screenshot(m_fx.window, QStringLiteral("caissier_payment_sheet"));
         QQuickItem* field = findShown(root, QStringLiteral("paymentAmountField"));
         field->setProperty("text", QStringLiteral("75,50"));
         QMetaObject::invokeMethod(field, "textEdited");
@@ -199,7 +122,7 @@ private Q_SLOTS:
         QVERIFY(NoticeHost::instance().showing());
         QCOMPARE(NoticeHost::instance().message(), QStringLiteral("1ère Tranche : $50 (soldée)\n2ème Tranche : $25.5 (partiel)"));
         QTest::qWait(300);
-        test::screenshot(m_window, QStringLiteral("caissier_payment_done"));
+        test::screenshot(m_fx.window, QStringLiteral("caissier_payment_done"));
         TAVRIN_NO_QML_WARNINGS();
     }
 };

@@ -1,7 +1,7 @@
 // The director of discipline's home on the real display, signed in through the sign-in screen as the demo
 // director: the four tabs in order, the tile grid's wide and narrow layouts, a tile that opens the sheet
 // and records ("Action enregistrée" on the action screen), and the assignment screen turning a class on.
-#include "screens/directeur/views/discipline_homes_fixture.h"
+#include "support/app_view_fixture.h"
 
 #include <QPointer>
 
@@ -11,7 +11,7 @@ using namespace tavrin;
 
 class TestDirecteurHomeView : public QObject {
     Q_OBJECT
-    test::DisciplineHomesFixture m_fx;
+    test::AppViewFixture m_fx;
 
     QQuickItem* shown(const QString& name) const { return m_fx.shown(name); }
     QQuickItem* clickable(const QString& text) const { return m_fx.clickable(text); }

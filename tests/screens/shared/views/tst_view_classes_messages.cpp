@@ -1,22 +1,12 @@
 // The classes, students, blocking and sent-messages screens on the real display, as the homes will show them:
 // tabs of a role's frame (AdaptiveShell) on the app's page stack, against the demo school of the stand-in,
 // at 1280 and 600 wide. Screenshots go to TAVRIN_SCREENSHOT_DIR when it is set.
-#include "consent/consent_gate_host.h"
+#include "support/app_view_fixture.h"
 #include "core/utils/notice_host.h"
-#include "platform/backend_client.h"
 #include "platform/link_monitor.h"
-#include "platform/preferences_store.h"
-#include "platform/secure_store.h"
 #include "routing/page_stack.h"
 #include "routing/router.h"
-#include "services/auth_notifier.h"
-#include "services/connectivity_service.h"
-#include "services/secure_storage_service.h"
 #include "support/desktop_double.h"
-#include "support/test_support.h"
-#include "support/view_harness.h"
-
-#include "dev_backend.h"
 
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -25,6 +15,9 @@
 #include <QTest>
 
 using namespace tavrin;
+using tavrin::test::findShown;
+using tavrin::test::findClickable;
+using tavrin::test::shownTexts;
 
 namespace {
 
@@ -73,28 +66,6 @@ Page {
 }
 )";
 
-QQuickItem* findShown(QQuickItem* root, const QString& objectName) {
-    if (!root || !root->isVisible()) return nullptr;
-    if (root->objectName() == objectName) return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* found = findShown(child, objectName)) return found;
-    return nullptr;
-}
-
-QQuickItem* findClickable(QQuickItem* root, const QString& text) {
-    if (!root || !root->isVisible()) return nullptr;
-    if (root->property("text").toString() == text && root->metaObject()->indexOfSignal("clicked()") >= 0) return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* found = findClickable(child, text)) return found;
-    return nullptr;
-}
-
-void shownTexts(QQuickItem* root, const QString& objectName, QStringList& out) {
-    if (!root || !root->isVisible()) return;
-    if (root->objectName() == objectName) out << root->property("text").toString();
-    for (QQuickItem* child : root->childItems()) shownTexts(child, objectName, out);
-}
-
 // The shown item named `objectName` whose own sibling text reads `text` (a card's click area by its label).
 QQuickItem* findCardOf(QQuickItem* root, const QString& area, const QString& text) {
     if (!root || !root->isVisible()) return nullptr;
@@ -115,15 +86,11 @@ QQuickItem* findCardOf(QQuickItem* root, const QString& area, const QString& tex
 class TestClassesMessagesView : public QObject {
     Q_OBJECT
 
-    dev::DevBackend m_backend;
-    std::shared_ptr<InMemoryPreferencesStore> m_prefs = std::make_shared<InMemoryPreferencesStore>();
-    std::shared_ptr<InMemorySecureStore> m_secure = std::make_shared<InMemorySecureStore>();
+    test::AppViewFixture m_fx;
     std::shared_ptr<SwitchLink> m_link = std::make_shared<SwitchLink>();
-    std::unique_ptr<QQmlApplicationEngine> m_engine;
     std::unique_ptr<QQmlComponent> m_home;
-    QQuickWindow* m_window = nullptr;
 
-    QQuickItem* root() const { return m_window->contentItem(); }
+    QQuickItem* root() const { return m_fx.window->contentItem(); }
     QStringList texts(const QString& name) const {
         QStringList out;
         shownTexts(root(), name, out);
@@ -137,8 +104,8 @@ class TestClassesMessagesView : public QObject {
         PageStack::instance().clear();
         QTRY_COMPARE(PageStack::instance().depth(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(!previous, 10000);
-        m_secure->entries.insert(QStringLiteral("user_session"), session);
-        m_window->resize(width, 800);
+        m_fx.secure->entries.insert(QStringLiteral("user_session"), session);
+        m_fx.window->resize(width, 800);
         QVERIFY(PageStack::instance().push(QVariant::fromValue(m_home.get())));
         QTRY_VERIFY(findShown(root(), QStringLiteral("testHome")));
         QTest::qWait(400);
@@ -153,38 +120,17 @@ class TestClassesMessagesView : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        test::isolateAppFolders();
-        test::captureQmlWarnings();
         Clock::instance().setFake(test::utc(2026, 3, 4, 11, 0));
-        m_backend.loadScenarioFile(qEnvironmentVariable("TAVRIN_TEST_SOURCE_DIR").toStdString() +
-                                   "/devbackend/scenarios/demo.json");
-        m_backend.setToday(std::chrono::year_month_day{std::chrono::year(2026), std::chrono::month(3), std::chrono::day(4)});
-        m_backend.start();
-        BackendClient::instance().initialize(QString::fromStdString(m_backend.baseUrl()), QStringLiteral("demo-key"));
-        setPreferencesForTesting(m_prefs);
-        m_secure->entries.insert(QStringLiteral("user_session"), kDirector);
-        SecureStorageService::instance().setStoreForTesting(m_secure);
-        ConnectivityService::instance().setMonitorForTesting(m_link);
-        AuthNotifier::instance().updateSession(UserSession::fromJson(kDirector));
-        QCoro::waitFor(Router::instance().build());
-
-        ConsentGateHostState::instance().resetForTesting();
-        ConsentGateHostState::instance().start(true);
-        m_engine = std::make_unique<QQmlApplicationEngine>();
-        test::prepareViewEngine(*m_engine);
-        m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Tavrin/window/Main.qml")));
-        QCOMPARE(m_engine->rootObjects().size(), 1);
-        m_window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().first());
-        QVERIFY(m_window);
-        QVERIFY(QTest::qWaitForWindowExposed(m_window));
-        m_home = std::make_unique<QQmlComponent>(m_engine.get());
+        const std::chrono::year_month_day today{std::chrono::year(2026), std::chrono::month(3), std::chrono::day(4)};
+        m_fx.startSignedIn(kDirector, {QSize(), QString(), today, m_link});
+        m_home = std::make_unique<QQmlComponent>(m_fx.engine.get());
         m_home->setData(kHome, QUrl(QStringLiteral("qrc:/viewtest/TestHome.qml")));
         QVERIFY2(m_home->isReady(), qPrintable(m_home->errorString()));
     }
     void cleanupTestCase() {
         PageStack::instance().clear();
         m_home.reset();
-        m_engine.reset();
+        m_fx.stop();
         Clock::instance().setReal();
     }
     void init() { NoticeHost::instance().clear(); }
@@ -207,7 +153,7 @@ private Q_SLOTS:
                                   QStringLiteral("4ème B")}));
         QVERIFY(findShown(root(), QStringLiteral("classesTab")));
         QTest::qWait(1600);
-        test::screenshot(m_window, QStringLiteral("classes_admin_") + w);
+        test::screenshot(m_fx.window, QStringLiteral("classes_admin_") + w);
 
         // The students of "4ème B" and the card of the student without a phone.
         QQuickItem* classCard = findCardOf(findShown(root(), QStringLiteral("classList")), QStringLiteral("classCard"),
@@ -224,7 +170,7 @@ private Q_SLOTS:
                                              QStringLiteral("studentCard"), QStringLiteral("Kapinga Tshala"));
         QVERIFY(studentCard);
         test::clickItem(studentCard);
-        QTRY_VERIFY(findShown(m_window->contentItem()->parentItem() ? m_window->contentItem() : root(), QStringLiteral("cardName")));
+        QTRY_VERIFY(findShown(m_fx.window->contentItem()->parentItem() ? m_fx.window->contentItem() : root(), QStringLiteral("cardName")));
         QTRY_COMPARE(texts(QStringLiteral("cardName")), QStringList{QStringLiteral("Kapinga Tshala")});
         QCOMPARE(texts(QStringLiteral("value_Téléphone parent")), QStringList{QStringLiteral("+243810000011")});
         {
@@ -236,7 +182,7 @@ private Q_SLOTS:
             QCOMPARE(desktop->clipboard, QStringLiteral("+243810000011"));
         }
         QTest::qWait(400);
-        test::screenshot(m_window, QStringLiteral("student_card_") + w);
+        test::screenshot(m_fx.window, QStringLiteral("student_card_") + w);
         test::clickItem(findShown(root(), QStringLiteral("cardCloseOutlined")));
         QTRY_VERIFY(!findShown(root(), QStringLiteral("cardName")));
         PageStack::instance().pop();
@@ -261,11 +207,11 @@ private Q_SLOTS:
         test::clickItem(findClickable(root(), QStringLiteral("Réhabiliter")));
         QTRY_VERIFY(findShown(root(), QStringLiteral("confirmButton")));
         QTest::qWait(400);
-        test::screenshot(m_window, QStringLiteral("block_confirm_") + w);
+        test::screenshot(m_fx.window, QStringLiteral("block_confirm_") + w);
         test::clickItem(findShown(root(), QStringLiteral("cancelButton")));
         QTRY_VERIFY(!findShown(root(), QStringLiteral("confirmButton")));
         QTest::qWait(300);
-        test::screenshot(m_window, QStringLiteral("block_list_") + w);
+        test::screenshot(m_fx.window, QStringLiteral("block_list_") + w);
         noWarnings();
     }
 
@@ -277,7 +223,7 @@ private Q_SLOTS:
             QVERIFY(!findShown(root(), QStringLiteral("classesTabs")));
             QVERIFY(!findShown(root(), QStringLiteral("blockingTab")));
             QTest::qWait(1600);
-            test::screenshot(m_window, QStringLiteral("classes_supervisor_") + QString::number(width));
+            test::screenshot(m_fx.window, QStringLiteral("classes_supervisor_") + QString::number(width));
         }
         noWarnings();
     }
@@ -297,13 +243,13 @@ private Q_SLOTS:
             QTRY_VERIFY(findShown(root(), QStringLiteral("deleteMessageButton")));
             QVERIFY(!findShown(root(), QStringLiteral("offlineBanner")));
             QTest::qWait(600);
-            test::screenshot(m_window, QStringLiteral("messages_") + QString::number(width));
+            test::screenshot(m_fx.window, QStringLiteral("messages_") + QString::number(width));
 
             // The add button opens the composer on its first step; Escape closes it again.
             test::clickItem(findShown(root(), QStringLiteral("newMessageButton")));
             QTRY_COMPARE(texts(QStringLiteral("composeHeading")), QStringList{QStringLiteral("Nouveau Message")});
             QTest::qWait(400);
-            QTest::keyClick(m_window, Qt::Key_Escape);
+            QTest::keyClick(m_fx.window, Qt::Key_Escape);
             QTRY_VERIFY(!findShown(root(), QStringLiteral("composeHeading")));
             QTest::qWait(400);
             NoticeHost::instance().clear();
@@ -314,7 +260,7 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(findShown(root(), QStringLiteral("offlineBanner")), 30000);
             QTRY_COMPARE(texts(QStringLiteral("messageTitle")).size(), 2);
             QTest::qWait(600);
-            test::screenshot(m_window, QStringLiteral("messages_offline_") + QString::number(width));
+            test::screenshot(m_fx.window, QStringLiteral("messages_offline_") + QString::number(width));
         }
         m_link->up = true;
         noWarnings();

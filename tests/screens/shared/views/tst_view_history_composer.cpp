@@ -2,23 +2,13 @@
 // history pushed over a role's frame (AdaptiveShell) on the app's page stack by an "Historique disciplinaire"
 // button, the composer opened from the messages tab, against the demo school of the stand-in, at 1280 and
 // 600 wide. Screenshots go to TAVRIN_SCREENSHOT_DIR when it is set.
-#include "consent/consent_gate_host.h"
+#include "support/app_view_fixture.h"
 #include "core/utils/notice_host.h"
-#include "platform/backend_client.h"
 #include "platform/link_monitor.h"
-#include "platform/preferences_store.h"
-#include "platform/secure_store.h"
 #include "routing/page_stack.h"
 #include "screens/shared/discipline_history_screen.h"
 #include "routing/router.h"
-#include "services/auth_notifier.h"
-#include "services/connectivity_service.h"
-#include "services/secure_storage_service.h"
 #include "support/desktop_double.h"
-#include "support/test_support.h"
-#include "support/view_harness.h"
-
-#include "dev_backend.h"
 
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -26,6 +16,9 @@
 #include <QTest>
 
 using namespace tavrin;
+using tavrin::test::findShown;
+using tavrin::test::findClickable;
+using tavrin::test::shownTexts;
 
 namespace {
 
@@ -84,28 +77,6 @@ Page {
 }
 )";
 
-QQuickItem* findShown(QQuickItem* root, const QString& objectName) {
-    if (!root || !root->isVisible()) return nullptr;
-    if (root->objectName() == objectName) return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* found = findShown(child, objectName)) return found;
-    return nullptr;
-}
-
-QQuickItem* findClickable(QQuickItem* root, const QString& text) {
-    if (!root || !root->isVisible()) return nullptr;
-    if (root->property("text").toString() == text && root->metaObject()->indexOfSignal("clicked()") >= 0) return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* found = findClickable(child, text)) return found;
-    return nullptr;
-}
-
-void shownTexts(QQuickItem* root, const QString& objectName, QStringList& out) {
-    if (!root || !root->isVisible()) return;
-    if (root->objectName() == objectName) out << root->property("text").toString();
-    for (QQuickItem* child : root->childItems()) shownTexts(child, objectName, out);
-}
-
 // The shown item named `objectName` whose own sibling text reads `text` (a card's click area by its label).
 QQuickItem* findCardOf(QQuickItem* root, const QString& area, const QString& text) {
     if (!root || !root->isVisible()) return nullptr;
@@ -135,15 +106,11 @@ void typeText(QWindow* window, const QString& text) {
 class TestHistoryComposerView : public QObject {
     Q_OBJECT
 
-    dev::DevBackend m_backend;
-    std::shared_ptr<InMemoryPreferencesStore> m_prefs = std::make_shared<InMemoryPreferencesStore>();
-    std::shared_ptr<InMemorySecureStore> m_secure = std::make_shared<InMemorySecureStore>();
+    test::AppViewFixture m_fx;
     std::shared_ptr<SwitchLink> m_link = std::make_shared<SwitchLink>();
-    std::unique_ptr<QQmlApplicationEngine> m_engine;
     std::unique_ptr<QQmlComponent> m_home;
-    QQuickWindow* m_window = nullptr;
 
-    QQuickItem* root() const { return m_window->contentItem(); }
+    QQuickItem* root() const { return m_fx.window->contentItem(); }
     QStringList texts(const QString& name) const {
         QStringList out;
         shownTexts(root(), name, out);
@@ -154,8 +121,8 @@ class TestHistoryComposerView : public QObject {
     void openHome(const QString& session, int width) {
         PageStack::instance().clear();
         QTRY_COMPARE(PageStack::instance().depth(), 0);
-        m_secure->entries.insert(QStringLiteral("user_session"), session);
-        m_window->resize(width, 800);
+        m_fx.secure->entries.insert(QStringLiteral("user_session"), session);
+        m_fx.window->resize(width, 800);
         QVERIFY(PageStack::instance().push(QVariant::fromValue(m_home.get())));
         QTRY_VERIFY(findShown(root(), QStringLiteral("testHome")));
         QTRY_COMPARE(PageStack::instance().depth(), 1);
@@ -172,38 +139,17 @@ class TestHistoryComposerView : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        test::isolateAppFolders();
-        test::captureQmlWarnings();
         Clock::instance().setFake(test::utc(2026, 3, 4, 11, 0));
-        m_backend.loadScenarioFile(qEnvironmentVariable("TAVRIN_TEST_SOURCE_DIR").toStdString() +
-                                   "/devbackend/scenarios/demo.json");
-        m_backend.setToday(std::chrono::year_month_day{std::chrono::year(2026), std::chrono::month(3), std::chrono::day(4)});
-        m_backend.start();
-        BackendClient::instance().initialize(QString::fromStdString(m_backend.baseUrl()), QStringLiteral("demo-key"));
-        setPreferencesForTesting(m_prefs);
-        m_secure->entries.insert(QStringLiteral("user_session"), kDirector);
-        SecureStorageService::instance().setStoreForTesting(m_secure);
-        ConnectivityService::instance().setMonitorForTesting(m_link);
-        AuthNotifier::instance().updateSession(UserSession::fromJson(kDirector));
-        QCoro::waitFor(Router::instance().build());
-
-        ConsentGateHostState::instance().resetForTesting();
-        ConsentGateHostState::instance().start(true);
-        m_engine = std::make_unique<QQmlApplicationEngine>();
-        test::prepareViewEngine(*m_engine);
-        m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Tavrin/window/Main.qml")));
-        QCOMPARE(m_engine->rootObjects().size(), 1);
-        m_window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().first());
-        QVERIFY(m_window);
-        QVERIFY(QTest::qWaitForWindowExposed(m_window));
-        m_home = std::make_unique<QQmlComponent>(m_engine.get());
+        const std::chrono::year_month_day today{std::chrono::year(2026), std::chrono::month(3), std::chrono::day(4)};
+        m_fx.startSignedIn(kDirector, {QSize(), QString(), today, m_link});
+        m_home = std::make_unique<QQmlComponent>(m_fx.engine.get());
         m_home->setData(kHome, QUrl(QStringLiteral("qrc:/viewtest/TestHome.qml")));
         QVERIFY2(m_home->isReady(), qPrintable(m_home->errorString()));
     }
     void cleanupTestCase() {
         PageStack::instance().clear();
         m_home.reset();
-        m_engine.reset();
+        m_fx.stop();
         Clock::instance().setReal();
     }
     void init() { NoticeHost::instance().clear(); }
@@ -229,13 +175,13 @@ private Q_SLOTS:
         QCOMPARE(texts(QStringLiteral("historyMotif")),
                  (QStringList{"Motif : Bavardages répétés en classe", "Motif : Bagarre dans la cour pendant la récréation"}));
         QTest::qWait(300);
-        test::screenshot(m_window, QStringLiteral("history_") + w);
+        test::screenshot(m_fx.window, QStringLiteral("history_") + w);
 
         test::clickItem(shown(QStringLiteral("typeChip_Retard")));
         QTRY_COMPARE(texts(QStringLiteral("historyHeadline")),
                      (QStringList{"Bisimwa Nsimba (1ère A)", "Esther Lunda (2ème B)"}));
         QTest::qWait(200);
-        test::screenshot(m_window, QStringLiteral("history_retard_") + w);
+        test::screenshot(m_fx.window, QStringLiteral("history_retard_") + w);
         test::clickItem(shown(QStringLiteral("typeChip_Tous")));
         QTRY_COMPARE(texts(QStringLiteral("historyHeadline")).size(), 4);
 
@@ -254,7 +200,7 @@ private Q_SLOTS:
         QVERIFY(QMetaObject::invokeMethod(model->calendar(), "tapCell", Q_ARG(int, cell + 2)));
         QTRY_COMPARE(texts(QStringLiteral("historyEmptyText")), QStringList{"Aucune action disciplinaire ce jour."});
         QTest::qWait(200);
-        test::screenshot(m_window, QStringLiteral("history_empty_") + w);
+        test::screenshot(m_fx.window, QStringLiteral("history_empty_") + w);
         QVERIFY(QMetaObject::invokeMethod(model->calendar(), "tapCell", Q_ARG(int, cell + 1)));  // back to today
         QTRY_COMPARE(texts(QStringLiteral("historyHeadline")).size(), 4);
 
@@ -269,7 +215,7 @@ private Q_SLOTS:
         test::clickItem(deletes.first());  // Amani Kalala's convocation, also in the demo parent's day
         QTRY_VERIFY(button(QStringLiteral("Supprimer")));
         QTest::qWait(300);
-        test::screenshot(m_window, QStringLiteral("history_delete_") + w);
+        test::screenshot(m_fx.window, QStringLiteral("history_delete_") + w);
         test::clickItem(button(QStringLiteral("Supprimer")));
         QTRY_COMPARE_WITH_TIMEOUT(NoticeHost::instance().message(), QStringLiteral("Action supprimée"), 10000);
         QTRY_COMPARE(texts(QStringLiteral("historyHeadline")).size(), 3);
@@ -284,7 +230,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("offlineBanner")), 30000);
         QTRY_COMPARE(texts(QStringLiteral("historyHeadline")).size(), 3);
         QTest::qWait(300);
-        test::screenshot(m_window, QStringLiteral("history_offline_") + w);
+        test::screenshot(m_fx.window, QStringLiteral("history_offline_") + w);
         m_link->up = true;
         noWarnings();
     }
@@ -312,27 +258,27 @@ private Q_SLOTS:
         auto* titleField = shown(QStringLiteral("composeTitleField"));
         QVERIFY(titleField);
         test::clickItem(titleField);
-        typeText(m_window, QStringLiteral("Réunion des parents"));
+        typeText(m_fx.window, QStringLiteral("Réunion des parents"));
         QTRY_COMPARE(texts(QStringLiteral("composeTitleCounter")), QStringList{"19/100"});
         test::clickItem(shown(QStringLiteral("composeBodyField")));
-        typeText(m_window, QStringLiteral("Samedi à 9h dans la grande salle."));
+        typeText(m_fx.window, QStringLiteral("Samedi à 9h dans la grande salle."));
         QTRY_COMPARE(texts(QStringLiteral("composeBodyCounter")), QStringList{"33/250"});
         QTest::qWait(200);
-        test::screenshot(m_window, QStringLiteral("compose_1_") + w);
+        test::screenshot(m_fx.window, QStringLiteral("compose_1_") + w);
 
         test::clickItem(button(QStringLiteral("Suivant")));
         QTRY_COMPARE(texts(QStringLiteral("composeHeading")), QStringList{"Destinataires"});
         QTest::qWait(400);
-        test::screenshot(m_window, QStringLiteral("compose_2_") + w);
+        test::screenshot(m_fx.window, QStringLiteral("compose_2_") + w);
 
         test::clickItem(button(QStringLiteral("Un parent spécifique")));
         QTRY_COMPARE_WITH_TIMEOUT(texts(QStringLiteral("composeHeading")), QStringList{"Choisir la classe du parent"}, 10000);
         QTest::qWait(400);
-        test::screenshot(m_window, QStringLiteral("compose_4_") + w);
+        test::screenshot(m_fx.window, QStringLiteral("compose_4_") + w);
         test::clickItem(button(QStringLiteral("4ème B")));
         QTRY_COMPARE_WITH_TIMEOUT(texts(QStringLiteral("composeHeading")), QStringList{"Choisir le parent"}, 10000);
         QTest::qWait(400);
-        test::screenshot(m_window, QStringLiteral("compose_5_") + w);
+        test::screenshot(m_fx.window, QStringLiteral("compose_5_") + w);
         test::clickItem(shown(QStringLiteral("composeBack")));
         QTRY_COMPARE(texts(QStringLiteral("composeHeading")), QStringList{"Choisir la classe du parent"});
         test::clickItem(shown(QStringLiteral("composeBack")));
@@ -346,13 +292,13 @@ private Q_SLOTS:
         test::clickItem(button(QStringLiteral("1ère A")));
         QTRY_VERIFY(button(QStringLiteral("Envoyer"))->isEnabled());
         QTest::qWait(300);
-        test::screenshot(m_window, QStringLiteral("compose_3_") + w);
-        m_backend.clearRequests();
+        test::screenshot(m_fx.window, QStringLiteral("compose_3_") + w);
+        m_fx.backend.clearRequests();
         test::clickItem(button(QStringLiteral("Envoyer")));
         QTRY_COMPARE_WITH_TIMEOUT(NoticeHost::instance().message(), QStringLiteral("Message envoyé"), 10000);
         QTRY_VERIFY(!shown(QStringLiteral("composeStep3")));
         bool sent = false;
-        for (const auto& r : m_backend.requests())
+        for (const auto& r : m_fx.backend.requests())
             if (r.procedure() == "insert_notification") {
                 sent = true;
                 QCOMPARE(QString::fromStdString(r.json()["p_target_classes"].dump()),
@@ -360,7 +306,7 @@ private Q_SLOTS:
             }
         QVERIFY(sent);
         QTest::qWait(300);
-        test::screenshot(m_window, QStringLiteral("compose_sent_") + w);
+        test::screenshot(m_fx.window, QStringLiteral("compose_sent_") + w);
         NoticeHost::instance().clear();
         noWarnings();
     }

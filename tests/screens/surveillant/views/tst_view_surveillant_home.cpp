@@ -1,7 +1,7 @@
 // The supervisor's home on the real display, signed in through the sign-in screen as the demo supervisor on a
 // Monday: the two tabs in order, no banner, the tiles over the supervisor's own two classes in the wide and
 // the narrow layout, and a tile that opens the sheet and records ("Action enregistrée" on the action screen).
-#include "screens/directeur/views/discipline_homes_fixture.h"
+#include "support/app_view_fixture.h"
 
 #include <QPointer>
 
@@ -9,7 +9,7 @@ using namespace tavrin;
 
 class TestSurveillantHomeView : public QObject {
     Q_OBJECT
-    test::DisciplineHomesFixture m_fx;
+    test::AppViewFixture m_fx;
 
     QQuickItem* shown(const QString& name) const { return m_fx.shown(name); }
     QQuickItem* clickable(const QString& text) const { return m_fx.clickable(text); }

@@ -1,6 +1,7 @@
 #pragma once
-// The fixture of the discipline homes' view tests: the whole app on the real display against the demo school
-// of the local stand-in backend, signed in through the real sign-in screen, and the finders the tests share.
+// The fixture of the view tests that open the whole app: the real main window on the real display against the
+// demo school of the local stand-in backend, either on the sign-in screen (signed in through it) or with a
+// stored session on that role's home, and the finders the tests share.
 #include "consent/consent_gate_host.h"
 #include "core/utils/notice_host.h"
 #include "platform/backend_client.h"
@@ -24,6 +25,7 @@
 #include <QQuickWindow>
 #include <QTest>
 #include <algorithm>
+#include <chrono>
 #include <memory>
 
 namespace tavrin::test {
@@ -76,6 +78,13 @@ inline QStringList itemLabels(QQuickItem* frame, bool* sameIcons) {
     return labels;
 }
 
+// The texts of every visible item of `root`'s tree named `objectName`, in tree order.
+inline void shownTexts(QQuickItem* root, const QString& objectName, QStringList& out) {
+    if (!root || !root->isVisible()) return;
+    if (root->objectName() == objectName) out << root->property("text").toString();
+    for (QQuickItem* child : root->childItems()) shownTexts(child, objectName, out);
+}
+
 // Scrolls the Flickable that holds `item` so that the item is in view.
 inline void scrollIntoView(QQuickItem* item) {
     for (QQuickItem* p = item ? item->parentItem() : nullptr; p; p = p->parentItem()) {
@@ -88,7 +97,15 @@ inline void scrollIntoView(QQuickItem* item) {
     }
 }
 
-class DisciplineHomesFixture {
+// How the app is opened.
+struct AppViewOptions {
+    QSize size{1280, 720};  // empty: the window keeps its own size
+    QString route;          // the route the app must open on; empty: not checked
+    std::optional<std::chrono::year_month_day> backendToday;  // the stand-in's today
+    std::shared_ptr<LinkMonitor> link;                        // empty: a link that stays up
+};
+
+class AppViewFixture {
 public:
     dev::DevBackend backend;
     std::shared_ptr<InMemoryPreferencesStore> prefs = std::make_shared<InMemoryPreferencesStore>();
@@ -99,21 +116,42 @@ public:
     QQuickItem* scene() const { return window->contentItem(); }
     QQuickItem* shown(const QString& name) const { return findShown(scene(), name); }
     QQuickItem* clickable(const QString& text) const { return findClickable(scene(), text); }
+    // The texts of the shown items named `objectName`.
+    QStringList texts(const QString& objectName) const {
+        QStringList out;
+        shownTexts(scene(), objectName, out);
+        return out;
+    }
 
     // The demo scenario, empty stores, no session: the app opens on the sign-in screen.
-    void startApp() {
+    void startApp(QSize size = {1280, 720}) {
+        start(std::nullopt, {size, QStringLiteral("/auth/login"), {}, {}});
+    }
+
+    // The demo scenario with `sessionJson` stored as the signed-in user's session: the app opens on `route`.
+    void startSignedIn(const QString& sessionJson, const QString& route, QSize size = {1280, 720}) {
+        startSignedIn(sessionJson, {size, route, {}, {}});
+    }
+    void startSignedIn(const QString& sessionJson, const AppViewOptions& options) {
+        secure->entries.insert(QStringLiteral("user_session"), sessionJson);
+        start(UserSession::fromJson(sessionJson), options);
+    }
+
+    void start(const std::optional<UserSession>& session, const AppViewOptions& options) {
         isolateAppFolders();
         captureQmlWarnings();
         backend.loadScenarioFile(qEnvironmentVariable("TAVRIN_TEST_SOURCE_DIR").toStdString() +
                                  "/devbackend/scenarios/demo.json");
+        if (options.backendToday) backend.setToday(*options.backendToday);
         backend.start();
         BackendClient::instance().initialize(QString::fromStdString(backend.baseUrl()), QStringLiteral("demo-key"));
         setPreferencesForTesting(prefs);
         SecureStorageService::instance().setStoreForTesting(secure);
-        ConnectivityService::instance().setMonitorForTesting(std::make_shared<SteadyLink>());
-        AuthNotifier::instance().updateSession(std::nullopt);
+        ConnectivityService::instance().setMonitorForTesting(options.link ? options.link
+                                                                          : std::make_shared<SteadyLink>());
+        AuthNotifier::instance().updateSession(session);
         QCoro::waitFor(Router::instance().build());
-        QCOMPARE(Router::instance().location(), QStringLiteral("/auth/login"));
+        if (!options.route.isEmpty()) QCOMPARE(Router::instance().location(), options.route);
 
         ConsentGateHostState::instance().resetForTesting();
         ConsentGateHostState::instance().start(true);
@@ -123,7 +161,7 @@ public:
         QCOMPARE(engine->rootObjects().size(), 1);
         window = qobject_cast<QQuickWindow*>(engine->rootObjects().first());
         QVERIFY(window);
-        window->resize(1280, 720);
+        if (!options.size.isEmpty()) window->resize(options.size);
         QVERIFY(QTest::qWaitForWindowExposed(window));
     }
 
