@@ -127,8 +127,8 @@ Painted painted(const CardFrame::Look& look, QSize box) {
     for (const Entry& e : cache())
         if (e.look == look && e.box == box) return e.painted;
     if (cache().size() >= kCacheLimit) {
-        // Exact-size images of small frames are the ones that multiply; the cut ones are few.
-        std::erase_if(cache(), [](const Entry& e) { return !e.box.isEmpty(); });
+        // Looks are few; many only while a colour animates or small frames resize: the older half goes.
+        cache().erase(cache().begin(), cache().begin() + std::ptrdiff_t(kCacheLimit / 2));
     }
     const CardFrame::Cut cut = CardFrame::cutFor(look);
     Painted out;
