@@ -2,6 +2,7 @@ import QtQuick
 import Tavrin
 
 // A white card with the theme's radius, border and soft shadow. Children go inside.
+// The body, border and shadow are one TavCardFrame: pre-rendered corners and edges around an opaque fill.
 Item {
     id: root
     default property alias content: body.data
@@ -15,19 +16,14 @@ Item {
     implicitWidth: body.childrenRect.width + 2 * padding
     implicitHeight: body.childrenRect.height + 2 * padding
 
-    TavShadow {
-        anchors.fill: frame
-        radius: root.radius
-        elevation: root.elevation
-        color: root.shadowColor
-    }
-    Rectangle {
-        id: frame
+    TavCardFrame {
         anchors.fill: parent
         color: root.color
         radius: root.radius
-        border.color: root.borderColor
-        border.width: root.borderWidth
+        borderColor: root.borderColor
+        borderWidth: root.borderWidth
+        elevation: root.elevation
+        shadowColor: root.shadowColor
     }
     Item {
         id: body

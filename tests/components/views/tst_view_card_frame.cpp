@@ -1,0 +1,179 @@
+// The card frame drawn from its pre-rendered pieces looks like the card it replaced: a rounded rectangle
+// with a border over TavShadow's stacked outlines. Both are drawn side by side in one window and compared
+// pixel by pixel, at card sizes and looks the screens use, after a resize and after a change of look.
+#include "support/view_harness.h"
+#include "theme/card_frame.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QQuickStyle>
+
+using namespace tavrin;
+using namespace tavrin::test;
+
+namespace {
+
+// Left: the stacked outlines and the rounded rectangle; right: the frame. Same look, same box size.
+const QByteArray kWindow = R"(
+import QtQuick
+import Tavrin
+Window {
+    width: 760
+    height: 300
+    visible: true
+    color: "#F1F5F9"
+    property real boxWidth: 300
+    property real boxHeight: 120
+    property real cardRadius: 16
+    property real cardElevation: 3
+    property real cardBorder: 1
+    property color cardColor: "#FFFFFF"
+    property color cardBorderColor: "#E2E6ED"
+    property color cardShadow: "#1A1E3A8A"
+    Item {
+        x: 20; y: 20
+        width: boxWidth; height: boxHeight
+        TavShadow {
+            anchors.fill: parent
+            radius: cardRadius
+            elevation: cardElevation
+            color: cardShadow
+        }
+        Rectangle {
+            anchors.fill: parent
+            color: cardColor
+            radius: cardRadius
+            border.color: cardBorderColor
+            border.width: cardBorder
+        }
+    }
+    TavCardFrame {
+        objectName: "frame"
+        x: 400; y: 20
+        width: boxWidth; height: boxHeight
+        color: cardColor
+        radius: cardRadius
+        borderColor: cardBorderColor
+        borderWidth: cardBorder
+        elevation: cardElevation
+        shadowColor: cardShadow
+    }
+}
+)";
+
+struct Difference {
+    int pixels = 0;   // pixels where a channel differs by more than the tolerance
+    int largest = 0;  // the largest channel difference
+};
+
+// The box and its shadow (and a margin of floor around them) on the left against the right.
+Difference compare(const QImage& shot, QSize box) {
+    Difference d;
+    const QRect area(20 - 6, 20 - 6, box.width() + 12, box.height() + 12);
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb a = shot.pixel(x, y);
+            const QRgb b = shot.pixel(x + 380, y);
+            const int most = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                       std::abs(qBlue(a) - qBlue(b))});
+            d.largest = std::max(d.largest, most);
+            if (most > 8) ++d.pixels;
+        }
+    return d;
+}
+
+}  // namespace
+
+class TestCardFrame : public QObject {
+    Q_OBJECT
+
+    // Straight edges, the body and the floor match to a few levels; the antialiasing of the curves may
+    // differ a little (the pixels along the four corners' outlines, by less than a quarter of full scale).
+    static void expectSame(QQuickWindow* window, QSize box, qreal radius, qreal elevation, const char* what) {
+        const QImage shot = window->grabWindow().convertToFormat(QImage::Format_RGB32);
+        const Difference d = compare(shot, box);
+        const int curvePixels = int(4 * 3 * (radius + elevation));
+        if (d.pixels > curvePixels || d.largest > 64) {
+            // The two top-left corners, eight times larger, for a person to compare.
+            const QImage zoom = shot.copy(QRect(14, 14, 28, 28)).scaled(224, 224);
+            const QImage zoomed = shot.copy(QRect(394, 14, 28, 28)).scaled(224, 224);
+            QImage both(456, 224, QImage::Format_RGB32);
+            both.fill(Qt::black);
+            QPainter(&both).drawImage(0, 0, zoom);
+            QPainter(&both).drawImage(232, 0, zoomed);
+            both.save(QStringLiteral("/tmp/tavrin-card-frame-mismatch-%1.png").arg(QString::fromLatin1(what).replace(u' ', u'-')));
+            QFAIL(qPrintable(QStringLiteral("%1: %2 pixels differ, by up to %3")
+                                 .arg(QLatin1String(what)).arg(d.pixels).arg(d.largest)));
+        }
+    }
+
+private slots:
+    // One image per look, painted once: a thousand cards of one look share it.
+    void sharesOneImagePerLook() {
+        CardFrame::Look look{QColor("#FFFFFF"), 16, QColor("#E2E6ED"), 1, 3, QColor("#1A1E3A8A"), 1};
+        const QImage first = CardFrame::imageFor(look);
+        const CardFrame::Cut cut = CardFrame::cutFor(look);
+        QCOMPARE(first.size(), QSize(2 * cut.cornerX + 1, cut.cornerTop + 1 + cut.cornerBottom));
+        QCOMPARE(CardFrame::imageFor(look).cacheKey(), first.cacheKey());
+        look.scale = 2;
+        QCOMPARE(CardFrame::imageFor(look).size(), first.size() * 2);
+    }
+
+    void looksLikeTheStackedCard_data() {
+        QTest::addColumn<QSize>("box");
+        QTest::addColumn<qreal>("radius");
+        QTest::addColumn<qreal>("elevation");
+        QTest::addColumn<qreal>("border");
+        QTest::addColumn<QString>("borderColor");
+        QTest::addColumn<QString>("shadow");
+        QTest::newRow("list card") << QSize(300, 120) << 16.0 << 3.0 << 1.0 << "#E2E6ED" << "#1A1E3A8A";
+        QTest::newRow("tall card") << QSize(340, 260) << 16.0 << 3.0 << 1.0 << "#E2E6ED" << "#1A1E3A8A";
+        QTest::newRow("student row") << QSize(320, 56) << 12.0 << 1.0 << 1.0 << "#E2E6ED" << "#1A1E3A8A";
+        QTest::newRow("flat, wide border") << QSize(200, 48) << 10.0 << 0.0 << 1.5 << "#991B1B" << "#1A1E3A8A";
+        QTest::newRow("no border, deep shadow") << QSize(180, 90) << 28.0 << 6.0 << 0.0 << "#E2E6ED" << "#401E3A8A";
+        QTest::newRow("smaller than its corners") << QSize(30, 18) << 16.0 << 3.0 << 1.0 << "#E2E6ED" << "#1A1E3A8A";
+    }
+    void looksLikeTheStackedCard() {
+        QFETCH(QSize, box);
+        QFETCH(qreal, radius);
+        QFETCH(qreal, elevation);
+        QFETCH(qreal, border);
+        QFETCH(QString, borderColor);
+        QFETCH(QString, shadow);
+        ViewHarness harness;
+        QQuickWindow* window = harness.load(
+            kWindow, {{"boxWidth", box.width()}, {"boxHeight", box.height()}, {"cardRadius", radius},
+                      {"cardElevation", elevation}, {"cardBorder", border}, {"cardBorderColor", borderColor},
+                      {"cardShadow", shadow}});
+        QVERIFY2(window, qPrintable(qmlWarnings().join(u'\n')));
+        expectSame(window, box, radius, elevation, QTest::currentDataTag());
+        QVERIFY2(qmlWarnings().isEmpty(), qPrintable(qmlWarnings().join(u'\n')));
+    }
+
+    // A card that grows (its text wraps) or changes colour (a selected row) is drawn anew.
+    void followsSizeAndLook() {
+        ViewHarness harness;
+        QQuickWindow* window = harness.load(kWindow);
+        QVERIFY2(window, qPrintable(qmlWarnings().join(u'\n')));
+        expectSame(window, QSize(300, 120), 16, 3, "first");
+        window->setProperty("boxHeight", 200);
+        window->setProperty("boxWidth", 260);
+        expectSame(window, QSize(260, 200), 16, 3, "resized");
+        window->setProperty("cardColor", QColor(QStringLiteral("#FEF2F2")));
+        window->setProperty("cardBorderColor", QColor(QStringLiteral("#991B1B")));
+        window->setProperty("cardRadius", 10);
+        expectSame(window, QSize(260, 200), 10, 3, "new look");
+        window->setProperty("boxHeight", 12);
+        expectSame(window, QSize(260, 12), 10, 3, "too small to cut");
+        QVERIFY2(qmlWarnings().isEmpty(), qPrintable(qmlWarnings().join(u'\n')));
+    }
+};
+
+int main(int argc, char** argv) {
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    QGuiApplication app(argc, argv);
+    TestCardFrame test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_view_card_frame.moc"
