@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/secure_store.h"
 
+#include <QHash>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -14,10 +15,15 @@ public:
     static SecureStorageService& instance();
 
     // Gives up after 5 seconds on the app clock; nothing when absent, on a failure and on the time-out.
+    // Reads of one key asked while a read of it is under way (for less than 5 seconds) wait for that one, each
+    // with its own 5 seconds: the platform's store answers one request at a time, so every screen of a shell
+    // reading the session at once would otherwise queue one store read each, and the last ones would time out
+    // behind the others.
     QCoro::Task<std::optional<QString>> read(QString key);
     // Same read, telling an absent entry (NotFound) from a failure or time-out (Failed).
     QCoro::Task<SecureReadResult> readChecked(QString key);
-    // A failure of the store throws SecureStoreError.
+    // A failure of the store throws SecureStoreError. A read asked after a write or a delete of the key has
+    // begun is a new store read (it never takes the answer of a read from before it).
     QCoro::Task<> write(QString key, QString value);
     QCoro::Task<> remove(QString key);
 
@@ -26,10 +32,14 @@ public:
 
     static constexpr std::chrono::milliseconds readTimeout{5000};
 
+    struct SharedRead;
+
 private:
     SecureStorageService() = default;
     std::shared_ptr<SecureStore> store();
+    QCoro::Task<> runSharedRead(std::shared_ptr<SecureStore> store, QString key, std::shared_ptr<SharedRead> shared);
     std::shared_ptr<SecureStore> m_store;
+    QHash<QString, std::shared_ptr<SharedRead>> m_reads;  // the store read under way of each key
 };
 
 }  // namespace tavrin

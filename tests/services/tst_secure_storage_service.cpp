@@ -4,10 +4,34 @@
 #include "support/test_support.h"
 
 #include <QTest>
+#include <algorithm>
+#include <vector>
 #include <qcoro/qcorotask.h>
 
 using namespace tavrin;
 using namespace std::chrono_literals;
+
+namespace {
+// The platform's keyring as the app meets it: one request at a time, each answered `answerMs` after it got
+// its turn on the app clock; a request asked while others are under way waits for them first. A read gives
+// the entry as it was when it was asked.
+class OneAtATimeStore : public InMemorySecureStore {
+public:
+    qint64 answerMs = 1000;
+    QCoro::Task<SecureReadResult> read(QString key) override {
+        auto reading = InMemorySecureStore::read(std::move(key));
+        SecureReadResult result = co_await std::move(reading);
+        const qint64 now = Clock::instance().nowMs();
+        m_freeAtMs = std::max(m_freeAtMs, now) + answerMs;
+        auto turn = Clock::instance().sleep(std::chrono::milliseconds(m_freeAtMs - now));
+        co_await std::move(turn);
+        co_return result;
+    }
+
+private:
+    qint64 m_freeAtMs = 0;
+};
+}  // namespace
 
 
 class TestSecureStorageService : public QObject {
@@ -100,6 +124,98 @@ private Q_SLOTS:
         QVERIFY(result.has_value());
         QCOMPARE(*result, std::nullopt);
         Clock::instance().advance(6000ms);  // let the late read end
+        test::settle();
+    }
+
+    // Every tab of a shell reads the session as it opens. Against a store that answers one request at a
+    // time they share one read: none of them waits behind the others until its limit.
+    void readersAtOnceShareOneStoreRead() {
+        test::FakeClockScope clock(test::utc(2024, 1, 1));
+        auto store = std::make_shared<OneAtATimeStore>();
+        store->entries.insert(QStringLiteral("user_session"), QStringLiteral("s"));
+        svc().setStoreForTesting(store);
+        constexpr int readers = 10;
+        std::vector<std::optional<SecureReadResult>> results(readers);
+        std::vector<QCoro::Task<>> tasks;
+        for (int i = 0; i < readers; ++i) {
+            auto run = [](std::optional<SecureReadResult>* out) -> QCoro::Task<> {
+                *out = co_await SecureStorageService::instance().readChecked(QStringLiteral("user_session"));
+            };
+            tasks.push_back(run(&results[i]));
+        }
+        test::settle();
+        Clock::instance().advance(1000ms);
+        test::settle();
+        for (int i = 0; i < readers; ++i) {
+            QVERIFY2(results[i].has_value(), qPrintable(QStringLiteral("reader %1 got no answer").arg(i)));
+            QCOMPARE(results[i]->status, SecureReadResult::Status::Found);
+            QCOMPARE(results[i]->value, QStringLiteral("s"));
+        }
+        QCOMPARE(store->readCount, 1);
+        // Once answered, the next read asks the store again.
+        std::optional<SecureReadResult> later;
+        auto run = [&]() -> QCoro::Task<> { later = co_await svc().readChecked(QStringLiteral("user_session")); };
+        auto task = run();
+        Clock::instance().advance(1000ms);
+        test::settle();
+        QVERIFY(later && later->status == SecureReadResult::Status::Found);
+        QCOMPARE(store->readCount, 2);
+    }
+
+    // A read asked after a write (or delete) of its key never takes the answer of a read from before it.
+    void readAfterWriteOrDeleteIsANewRead_data() {
+        QTest::addColumn<bool>("deleting");
+        QTest::newRow("write") << false;
+        QTest::newRow("delete") << true;
+    }
+    void readAfterWriteOrDeleteIsANewRead() {
+        QFETCH(bool, deleting);
+        test::FakeClockScope clock(test::utc(2024, 1, 1));
+        auto store = std::make_shared<OneAtATimeStore>();
+        store->entries.insert(QStringLiteral("k"), QStringLiteral("avant"));
+        svc().setStoreForTesting(store);
+        std::optional<SecureReadResult> before, after;
+        auto readInto = [](std::optional<SecureReadResult>* out) -> QCoro::Task<> {
+            *out = co_await SecureStorageService::instance().readChecked(QStringLiteral("k"));
+        };
+        auto first = readInto(&before);
+        test::settle();
+        if (deleting)
+            test::wait(svc().remove(QStringLiteral("k")));
+        else
+            test::wait(svc().write(QStringLiteral("k"), QStringLiteral("après")));
+        auto second = readInto(&after);
+        test::settle();
+        Clock::instance().advance(2000ms);
+        test::settle();
+        QVERIFY(before && after);
+        QCOMPARE(before->value, QStringLiteral("avant"));
+        QCOMPARE(after->status, deleting ? SecureReadResult::Status::NotFound : SecureReadResult::Status::Found);
+        if (!deleting) QCOMPARE(after->value, QStringLiteral("après"));
+        QCOMPARE(store->readCount, 2);
+    }
+
+    // A store read that has run past the limit is not joined: a reader asking then gets a read of its own,
+    // which may answer.
+    void readPastItsLimitIsNotJoined() {
+        test::FakeClockScope clock(test::utc(2024, 1, 1));
+        m_store->entries.insert(QStringLiteral("k"), QStringLiteral("v"));
+        m_store->readDelayMs = 60000;  // this one hangs
+        std::optional<SecureReadResult> stuck, fresh;
+        auto readInto = [](std::optional<SecureReadResult>* out) -> QCoro::Task<> {
+            *out = co_await SecureStorageService::instance().readChecked(QStringLiteral("k"));
+        };
+        auto first = readInto(&stuck);
+        Clock::instance().advance(5000ms);
+        test::settle();
+        QVERIFY(stuck && stuck->status == SecureReadResult::Status::Failed);
+        m_store->readDelayMs = 0;
+        auto second = readInto(&fresh);
+        test::settle();
+        QVERIFY(fresh.has_value());
+        QCOMPARE(fresh->status, SecureReadResult::Status::Found);
+        QCOMPARE(m_store->readCount, 2);
+        Clock::instance().advance(60000ms);  // let the stuck read end
         test::settle();
     }
 };

@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <chrono>
@@ -56,6 +57,8 @@ namespace {
 //   esc                presses Escape (closes a sheet, goes back from a pushed page)
 //   shot N             a screenshot named N
 //   dump N             prints what is on screen (to write a walk)
+// In any argument "{{today+N}}" is the day N days after the walk's day as the procedures take it (2026-03-05),
+// and "{{today+N|FORMAT}}" the same day written by QDate::toString(FORMAT) ("{{today+1|dd/MM/yyyy}}").
 struct Role {
     const char* key;
     const char* school;
@@ -73,6 +76,15 @@ const std::vector<Role>& roles() {
             "item lessonCard_0/absencesButton", "see Absences — 1ère A", "click Bisimwa Nsimba", "mark",
             "click Confirmer les absences (1)", "item confirmButton", "call mark_bulk_absent_auto_present",
             "sent mark_bulk_absent_auto_present \"f1000000-0000-4000-8000-000000000002\"", "gone Absences — 1ère A", "see Absences enregistrées", "shot absences-faites",
+            "item lessonCard_0/devoirButton", "see Nouveau devoir - 1ère A", "click Date de remise (obligatoire)", "has calendarGrid", "click OK", "noitem calendarGrid",
+            "see Remise le {{today+1|dd/MM/yyyy}}", "type descriptionField Pages 12-15, exercices 1 et 2", "shot devoir", "noitem noticeBar", "mark",
+            "click Enregistrer le devoir", "sent create_pedagogic_activity \"p_type\":\"homework\"",
+            "sent create_pedagogic_activity \"p_due_date\":\"{{today+1}}\"", "sent create_pedagogic_activity \"p_description\":\"Pages 12-15, exercices 1 et 2\"",
+            "gone Nouveau devoir - 1ère A", "see Devoir enregistré avec succès", "shot devoir-fait",
+            "item lessonCard_0/retraitsButton", "see Retraits — 1ère A", "see 2/4", "shot retraits", "item pickupCard_2/pickupButton",
+            "see Confirmer que Chance Mwamba a été récupéré ?", "mark", "item confirmButton",
+            "sent record_child_pickup \"f1000000-0000-4000-8000-000000000003\"", "see Retrait enregistré", "has pickupCard_2/pickedUpLabel",
+            "see 3/4", "see Retraits — 1ère A", "shot retrait-fait", "esc", "noitem pickupList",
             "tab Notes", "shot notes", "click Bulletin", "see Choisir des fichiers (PDF, PNG ou JPG)",
             "select uploadClassSelector 1ère A", "select uploadTermSelector Période 1", "pick EL001.pdf",
             "click Choisir des fichiers (PDF, PNG ou JPG)", "see 1 fichier(s) sélectionné(s)", "shot bulletin",
@@ -102,7 +114,12 @@ const std::vector<Role>& roles() {
             "tab Action", "shot action", "click Absence", "see Choisir une classe", "shot absence",
             "select classDropDown 1ère A", "click Bisimwa Nsimba", "mark", "click Confirmer les absences (1)",
             "item confirmButton", "sent mark_bulk_absent_auto_present \"f1000000-0000-4000-8000-000000000002\"", "gone Choisir un élève", "see Action enregistrée",
-            "shot absence-faite",
+            "shot absence-faite", "noitem noticeBar",
+            "click Retard", "see Choisir une classe", "click 1ère A", "see Choisir un élève", "click Amani Kalala", "click Continuer",
+            "see Confirmation", "see Action: Retard", "shot retard", "mark", "click Confirmer",
+            "sent bulk_insert_discipline_actions \"p_type_action\":\"Retard\"",
+            "sent bulk_insert_discipline_actions \"p_student_ids\":[\"f1000000-0000-4000-8000-000000000001\"]",
+            "gone Confirmation", "see Action enregistrée", "shot retard-fait",
             "tab Profil", "shot profil",
         }},
         {"directeur", "DEMO01", "DIR001", "Demo-Dir-1", "Action", {
@@ -192,8 +209,8 @@ QByteArray smallPdf() {
 
 class Walk {
 public:
-    Walk(const Role& role, QString folder, tavrin::dev::DevBackend& backend, std::shared_ptr<WalkPicker> picker)
-        : m_role(role), m_folder(std::move(folder)), m_backend(backend), m_picker(std::move(picker)) {}
+    Walk(const Role& role, QDate day, QString folder, tavrin::dev::DevBackend& backend, std::shared_ptr<WalkPicker> picker)
+        : m_role(role), m_day(day), m_folder(std::move(folder)), m_backend(backend), m_picker(std::move(picker)) {}
 
     // The whole walk; throws WalkFailure at the first step that did not happen.
     void run(QQuickWindow* window) {
@@ -281,7 +298,21 @@ private:
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
 
-    void perform(tavrin::walk::Driver& d, const QString& step) {
+    // The step with its "{{today+N}}" and "{{today+N|FORMAT}}" days written out.
+    QString withDays(QString step) const {
+        static const QRegularExpression day(uR"(\{\{today\+(\d+)(?:\|([^}]*))?\}\})"_s);
+        for (auto match = day.match(step); match.hasMatch(); match = day.match(step)) {
+            const QDate shown = m_day.addDays(match.captured(1).toInt());
+            const QString format = match.captured(2);
+            step.replace(match.capturedStart(), match.capturedLength(),
+                         format.isEmpty() ? QString::number(shown.year()) + shown.toString(u"-MM-dd"_s)
+                                            : shown.toString(format));
+        }
+        return step;
+    }
+
+    void perform(tavrin::walk::Driver& d, const QString& written) {
+        const QString step = withDays(written);
         std::fprintf(stderr, "walk: %s: %s\n", m_role.key, qPrintable(step));
         const qsizetype space = step.indexOf(u' ');
         const QString verb = step.left(space < 0 ? step.size() : space);
@@ -360,6 +391,7 @@ private:
     }
 
     const Role& m_role;
+    QDate m_day;  // the walk's day (walkStart)
     QString m_folder;
     tavrin::dev::DevBackend& m_backend;
     std::shared_ptr<WalkPicker> m_picker;
@@ -501,7 +533,7 @@ int main(int argc, char** argv) {
     auto picker = std::make_shared<WalkPicker>();
     setPicker(picker);
 
-    Walk walk(*role, folder, backend, picker);
+    Walk walk(*role, start.date(), folder, backend, picker);
     int status = 1;
     HookContext hook;
     hook.onFirstPage = [&] {
