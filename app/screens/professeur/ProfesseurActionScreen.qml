@@ -10,9 +10,14 @@ Page {
     id: page
     objectName: "professeurActionScreen"
     background: Rectangle { color: AppTheme.background }
-    header: TavAppBar {
-        title: "Actions"
-        implyBackButton: false
+    // The title bar, built when the tab is first shown.
+    header: ShownContent {
+        sourceComponent: Component {
+            TavAppBar {
+                title: "Actions"
+                implyBackButton: false
+            }
+        }
     }
 
     ProfesseurActionScreenState {
