@@ -7,8 +7,9 @@ Item {
     id: page
     objectName: "professeurBulletinTab"
     ProfesseurBulletinTabState { id: bulletinState; view: page }
-    ReportCardUploadPane {
+    // The selectors and buttons, built when the page is first shown (its model loads before).
+    ShownContent {
         anchors.fill: parent
-        upload: bulletinState
+        sourceComponent: Component { ReportCardUploadPane { upload: bulletinState } }
     }
 }

@@ -9,17 +9,22 @@ Page {
     objectName: "professeurNotesScreen"
     title: "Présence & Bulletins"
     background: Rectangle { color: AppTheme.background }
-    header: TavAppBar {
-        title: "Présence & Bulletins"
-        implyBackButton: true
-        bottomBar: TabBar {
-            id: tabs
-            objectName: "notesTabs"
-            currentIndex: pages.currentIndex
-            // The tabs' names as written (the style would write them in capitals).
-            TabButton { text: "Présence"; Accessible.name: "Présence"; font.capitalization: Font.MixedCase }
-            TabButton { text: "Bulletin"; Accessible.name: "Bulletin"; font.capitalization: Font.MixedCase }
-            onCurrentIndexChanged: pages.currentIndex = currentIndex
+    // The title bar and its tabs, built when the tab is first shown.
+    header: ShownContent {
+        sourceComponent: Component {
+            TavAppBar {
+                title: "Présence & Bulletins"
+                implyBackButton: true
+                bottomBar: TabBar {
+                    id: tabs
+                    objectName: "notesTabs"
+                    currentIndex: pages.currentIndex
+                    // The tabs' names as written (the style would write them in capitals).
+                    TabButton { text: "Présence"; Accessible.name: "Présence"; font.capitalization: Font.MixedCase }
+                    TabButton { text: "Bulletin"; Accessible.name: "Bulletin"; font.capitalization: Font.MixedCase }
+                    onCurrentIndexChanged: pages.currentIndex = currentIndex
+                }
+            }
         }
     }
     SwipeView {
