@@ -235,9 +235,14 @@ bool Driver::settle(QQuickItem* item) {
     if (!waitFor([&] { return !stacksBusy(); })) fail(QStringLiteral("a page transition never ended"));
     // No sheet, dialog or menu on its way in or out (while it moves, its modal shade takes every click).
     const auto popupMoving = [this] {
-        for (QObject* o : m_window->findChildren<QObject*>())
-            if (o->inherits("QQuickPopup") && o->property("visible").toBool() != o->property("opened").toBool())
-                return true;
+        for (QObject* o : m_window->findChildren<QObject*>()) {
+            if (!o->inherits("QQuickPopup")) continue;
+            const bool opened = o->property("opened").toBool();
+            if (o->property("visible").toBool() != opened) return true;  // on its way in
+            // On its way out a popup already reads as not visible; its item stays shown until the exit ends.
+            auto* content = o->property("contentItem").value<QQuickItem*>();
+            if (!opened && content && content->parentItem() && content->parentItem()->isVisible()) return true;
+        }
         // Popups of pages the window does not own as objects: their items in the overlay, while they fade or grow.
         for (QQuickItem* top : m_window->contentItem()->childItems()) {
             if (!top->inherits("QQuickOverlay")) continue;
@@ -248,6 +253,22 @@ bool Driver::settle(QQuickItem* item) {
         return false;
     };
     if (!waitFor([&] { return !popupMoving(); })) fail(QStringLiteral("a sheet or dialog never finished opening or closing"));
+    // And none sliding: what stands in the overlay is where it was on the frame before.
+    const auto overlayShape = [this] {
+        QList<QRectF> shape;
+        for (QQuickItem* top : m_window->contentItem()->childItems())
+            if (top->inherits("QQuickOverlay"))
+                for (QQuickItem* popup : top->childItems())
+                    if (popup->isVisible()) shape << QRectF(popup->mapToScene(QPointF(0, 0)), popup->size());
+        return shape;
+    };
+    QList<QRectF> shape = overlayShape();
+    for (int i = 0; i < 200; ++i) {
+        if (!nextFrame()) break;
+        const QList<QRectF> now = overlayShape();
+        if (now == shape) break;
+        shape = now;
+    }
     // No list or page around it still moving (a moving list takes the press for itself: a swipe between pages).
     const auto listMoving = [&kept] {
         if (!kept) return false;
