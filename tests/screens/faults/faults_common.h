@@ -6,6 +6,21 @@
 
 namespace tavrin::test {
 
+// How a table makes its screen: bare, or for the class "c1" ("6ème A").
+template <typename Screen>
+std::function<std::unique_ptr<ScreenState>()> made() {
+    return [] { return std::make_unique<Screen>(); };
+}
+template <typename Screen>
+std::function<std::unique_ptr<ScreenState>()> ofClass() {
+    return [] {
+        auto screen = std::make_unique<Screen>();
+        screen->setClassId(QStringLiteral("c1"));
+        screen->setClassName(QStringLiteral("6ème A"));
+        return screen;
+    };
+}
+
 inline dev::DevJson everyProcedure(dev::DevJson overrides = dev::DevJson::object()) {
     static const char* const names[] = {
         "admin_get_students_status_list", "get_classes_by_school", "get_schedules_by_school", "get_teachers_with_subjects",

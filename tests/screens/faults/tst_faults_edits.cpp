@@ -20,11 +20,6 @@ using dev::DevJson;
 
 namespace {
 
-template <typename Screen>
-std::function<std::unique_ptr<ScreenState>()> made() {
-    return [] { return std::make_unique<Screen>(); };
-}
-
 QString colour(QRgb rgba) { return QColor::fromRgba(rgba).name(QColor::HexArgb); }
 QString loadFailureColour() { return colour(secretaire::AttributionColors::loadFailure); }
 

@@ -12,11 +12,6 @@ using dev::DevJson;
 
 namespace {
 
-template <typename Screen>
-std::function<std::unique_ptr<ScreenState>()> made() {
-    return [] { return std::make_unique<Screen>(); };
-}
-
 // The parent's notes show the message of a failed request; a reply that is not a list ends the load silently.
 Expect notesNotice() {
     return [](Fault f) {

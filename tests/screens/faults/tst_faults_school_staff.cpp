@@ -20,20 +20,6 @@ using dev::DevJson;
 
 namespace {
 
-template <typename Screen>
-std::function<std::unique_ptr<ScreenState>()> made() {
-    return [] { return std::make_unique<Screen>(); };
-}
-template <typename Screen>
-std::function<std::unique_ptr<ScreenState>()> ofClass() {
-    return [] {
-        auto screen = std::make_unique<Screen>();
-        screen->setClassId(QStringLiteral("c1"));
-        screen->setClassName(QStringLiteral("6ème A"));
-        return screen;
-    };
-}
-
 // A confirmed toggle of the first student's status.
 void toggleFirst(ScreenState& s) {
     auto& screen = static_cast<StudentsBlockListScreenState&>(s);

@@ -22,11 +22,6 @@ using dev::DevJson;
 
 namespace {
 
-template <typename Screen>
-std::function<std::unique_ptr<ScreenState>()> made() {
-    return [] { return std::make_unique<Screen>(); };
-}
-
 // ---- the sign-in ----
 
 const QString kUnexpected = QStringLiteral("Une erreur inattendue est survenue");
