@@ -316,6 +316,15 @@ struct FaultFixture : SharedListsFixture {
         all["set_app_context"] = {{"body", nullptr}};
         m_backend.setScenario({{"procedures", all}, {"functions", functions}, {"tables", c.tables}});
     }
+
+    // The screen's good replies with `fault` on its faulted request; a refused connection points the client at
+    // an address where nothing listens (restoreBackend puts the stand-in back).
+    void putFault(const ScreenCase& c, Fault fault) {
+        dev::DevJson procedures = c.procedures;
+        procedures[c.faulted] = faultyReply(fault, c.procedures[c.faulted]);
+        setScenario(c, procedures);
+        if (fault == Fault::Refused) BackendClient::instance().initialize(refusingUrl(), QStringLiteral("public-key"));
+    }
     void begin(const ScreenCase& c) {
         m_pending = c.pending;
         m_atRest = c.atRest;
@@ -431,10 +440,7 @@ struct FaultFixture : SharedListsFixture {
         }
         clearCounts();
         m_notices.clear();
-        dev::DevJson procedures = c.procedures;
-        procedures[c.faulted] = faultyReply(fault, c.procedures[c.faulted]);
-        setScenario(c, procedures);
-        if (fault == Fault::Refused) BackendClient::instance().initialize(refusingUrl(), QStringLiteral("public-key"));
+        putFault(c, fault);
 
         const QString formBefore = c.form ? c.form(*screen) : QString();
         act(c, *screen);

@@ -366,10 +366,7 @@ class TestEditFaults : public FaultTableTest {
         QVERIFY2(before > 0, "something to take away");
         const auto storedBefore = m_prefs->entries;
         clearCounts();
-        DevJson procedures = c.procedures;
-        procedures[c.faulted] = faultyReply(fault, c.procedures[c.faulted]);
-        setScenario(c, procedures);
-        if (fault == Fault::Refused) BackendClient::instance().initialize(refusingUrl(), QStringLiteral("public-key"));
+        putFault(c, fault);
 
         act(c, *screen);
         if (fault == Fault::NoAnswer) runOutTimeLimits(*screen, c.faulted);

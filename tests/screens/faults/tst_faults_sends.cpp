@@ -369,10 +369,7 @@ private Q_SLOTS:
         const std::vector<Fault> faults{Fault::Refused, Fault::Html502, Fault::CutJson, Fault::WrongShape,
                                         Fault::FrenchError};
         for (int i = 0; i < int(faults.size()); ++i) {
-            DevJson procedures = c.procedures;
-            procedures[c.faulted] = faultyReply(faults[i], c.procedures[c.faulted]);
-            setScenario(c, procedures);
-            if (faults[i] == Fault::Refused) BackendClient::instance().initialize(refusingUrl(), u"public-key"_s);
+            putFault(c, faults[i]);
             clearCounts();
             login.handleLogin();
             const bool ended = waitIdle(login);
