@@ -1,10 +1,13 @@
 #pragma once
 // The fixture of the view tests that open the whole app: the real main window on the real display against the
-// demo school of the local stand-in backend, either on the sign-in screen (signed in through it) or with a
-// stored session on that role's home, and the finders the tests share.
+// demo school of the local stand-in backend (or a scenario of the test's), either on the sign-in screen (signed
+// in through it) or with a stored session on that role's home, opened again as another session if need be.
+// The finders the view tests share are in view_finders.h.
+#include "config/env_file.h"
 #include "consent/consent_gate_host.h"
 #include "core/utils/notice_host.h"
 #include "platform/backend_client.h"
+#include "platform/clock.h"
 #include "platform/link_monitor.h"
 #include "platform/preferences_store.h"
 #include "platform/secure_store.h"
@@ -16,21 +19,23 @@
 #include "support/in_memory_preferences_store.h"
 #include "support/in_memory_secure_store.h"
 #include "support/test_support.h"
+#include "support/view_finders.h"
 #include "support/view_harness.h"
 
 #include "dev_backend.h"
 
+#include <QDateTime>
 #include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QTest>
-#include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
 
 namespace tavrin::test {
 
-// A link that stays up.
+// A link that stays up. (Its answer is made afresh each time: QCoro 0.8 moves from co_return's value.)
 class SteadyLink : public LinkMonitor {
 public:
     QCoro::Task<LinkTypes> currentLinks() override {
@@ -39,70 +44,28 @@ public:
     }
 };
 
-// The first visible item of `root`'s visual tree named `objectName`.
-inline QQuickItem* findShown(QQuickItem* root, const QString& objectName) {
-    if (!root || !root->isVisible()) return nullptr;
-    if (root->objectName() == objectName) return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* found = findShown(child, objectName)) return found;
-    return nullptr;
-}
-
-// The first visible item whose "text" is `text` and that can be clicked.
-inline QQuickItem* findClickable(QQuickItem* root, const QString& text) {
-    if (!root || !root->isVisible()) return nullptr;
-    if (root->property("text").toString() == text && root->metaObject()->indexOfSignal("clicked()") >= 0) return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* found = findClickable(child, text)) return found;
-    return nullptr;
-}
-
-// The first visible item whose "text" is `text`.
-inline QQuickItem* findText(QQuickItem* root, const QString& text) {
-    if (!root || !root->isVisible()) return nullptr;
-    if (root->property("text").toString() == text) return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* found = findText(child, text)) return found;
-    return nullptr;
-}
-
-// The labels of a shell frame's navigation items, in order; false when an item's icon changes with its state.
-inline QStringList itemLabels(QQuickItem* frame, bool* sameIcons) {
-    QStringList labels;
-    *sameIcons = true;
-    for (const QVariant& item : frame->property("items").toList()) {
-        const QVariantMap map = item.toMap();
-        labels << map.value(QStringLiteral("label")).toString();
-        if (map.value(QStringLiteral("icon")) != map.value(QStringLiteral("activeIcon"))) *sameIcons = false;
+// A link whose state the test sets: while `up` is false it answers "no link" (the change is not reported; the
+// app sees it the next time it asks).
+class SwitchLink : public LinkMonitor {
+public:
+    bool up = true;
+    QCoro::Task<LinkTypes> currentLinks() override {
+        LinkTypes links{up ? LinkType::Wifi : LinkType::None};
+        co_return links;
     }
-    return labels;
-}
-
-// The texts of every visible item of `root`'s tree named `objectName`, in tree order.
-inline void shownTexts(QQuickItem* root, const QString& objectName, QStringList& out) {
-    if (!root || !root->isVisible()) return;
-    if (root->objectName() == objectName) out << root->property("text").toString();
-    for (QQuickItem* child : root->childItems()) shownTexts(child, objectName, out);
-}
-
-// Scrolls the Flickable that holds `item` so that the item is in view.
-inline void scrollIntoView(QQuickItem* item) {
-    for (QQuickItem* p = item ? item->parentItem() : nullptr; p; p = p->parentItem()) {
-        if (!p->inherits("QQuickFlickable")) continue;
-        QQuickItem* content = p->property("contentItem").value<QQuickItem*>();
-        const qreal top = item->mapToItem(content, QPointF(0, 0)).y();
-        const qreal maxY = std::max<qreal>(0, p->property("contentHeight").toReal() - p->height());
-        p->setProperty("contentY", std::clamp<qreal>(top - 16, 0, maxY));
-        return;
-    }
-}
+};
 
 // How the app is opened.
 struct AppViewOptions {
     QSize size{1280, 720};  // empty: the window keeps its own size
-    QString route;          // the route the app must open on; empty: not checked
-    std::optional<std::chrono::year_month_day> backendToday;  // the stand-in's today
-    std::shared_ptr<LinkMonitor> link;                        // empty: a link that stays up
+    QString route{};        // the route the app must open on; empty: not checked
+    std::optional<std::chrono::year_month_day> backendToday{};  // the stand-in's today
+    std::shared_ptr<LinkMonitor> link{};                        // empty: a link that stays up
+    std::optional<dev::DevJson> scenario{};                     // the stand-in's scenario; empty: the demo's
+    std::optional<QDateTime> clock{};  // the app clock's time from the start (a fake clock); empty: the real one
+    // The stand-in is also the backend of the app's configuration: the app trusts its (http) addresses, the
+    // signed storage addresses it gives included.
+    bool configuredBackend = false;
 };
 
 class AppViewFixture {
@@ -122,15 +85,21 @@ public:
         shownTexts(scene(), objectName, out);
         return out;
     }
+    // The shown items named `objectName`.
+    QList<QQuickItem*> every(const QString& objectName) const {
+        QList<QQuickItem*> out;
+        allShown(scene(), objectName, out);
+        return out;
+    }
 
     // The demo scenario, empty stores, no session: the app opens on the sign-in screen.
     void startApp(QSize size = {1280, 720}) {
-        start(std::nullopt, {size, QStringLiteral("/auth/login"), {}, {}});
+        start(std::nullopt, {.size = size, .route = QStringLiteral("/auth/login")});
     }
 
     // The demo scenario with `sessionJson` stored as the signed-in user's session: the app opens on `route`.
     void startSignedIn(const QString& sessionJson, const QString& route, QSize size = {1280, 720}) {
-        startSignedIn(sessionJson, {size, route, {}, {}});
+        startSignedIn(sessionJson, {.size = size, .route = route});
     }
     void startSignedIn(const QString& sessionJson, const AppViewOptions& options) {
         secure->entries.insert(QStringLiteral("user_session"), sessionJson);
@@ -138,31 +107,47 @@ public:
     }
 
     void start(const std::optional<UserSession>& session, const AppViewOptions& options) {
+        startBackend(options);
+        AuthNotifier::instance().updateSession(session);
+        openWindow(options.route, options.size);
+    }
+
+    // Everything but the window: the clock, the stand-in started with its scenario and the app's client
+    // pointed at it, the in-memory stores, the link. The app is opened later (reopenSignedIn).
+    void startBackend(const AppViewOptions& options) {
         isolateAppFolders();
         captureQmlWarnings();
-        backend.loadScenarioFile(qEnvironmentVariable("TAVRIN_TEST_SOURCE_DIR").toStdString() +
-                                 "/devbackend/scenarios/demo.json");
+        if (options.clock) {
+            Clock::instance().setFake(*options.clock);
+            m_fakeClock = true;
+        }
+        if (options.scenario)
+            backend.setScenario(*options.scenario);
+        else
+            backend.loadScenarioFile(qEnvironmentVariable("TAVRIN_TEST_SOURCE_DIR").toStdString() +
+                                     "/devbackend/scenarios/demo.json");
         if (options.backendToday) backend.setToday(*options.backendToday);
         backend.start();
-        BackendClient::instance().initialize(QString::fromStdString(backend.baseUrl()), QStringLiteral("demo-key"));
+        const QString url = QString::fromStdString(backend.baseUrl());
+        BackendClient::instance().initialize(url, kAnonKey);
+        if (options.configuredBackend)
+            Env::loadFromText(QStringLiteral("SUPABASE_URL=") + url + QStringLiteral("\nSUPABASE_ANON_KEY=") + kAnonKey +
+                              QStringLiteral("\n"));
         setPreferencesForTesting(prefs);
         SecureStorageService::instance().setStoreForTesting(secure);
         ConnectivityService::instance().setMonitorForTesting(options.link ? options.link
                                                                           : std::make_shared<SteadyLink>());
-        AuthNotifier::instance().updateSession(session);
-        QCoro::waitFor(Router::instance().build());
-        if (!options.route.isEmpty()) QCOMPARE(Router::instance().location(), options.route);
+    }
 
-        ConsentGateHostState::instance().resetForTesting();
-        ConsentGateHostState::instance().start(true);
-        engine = std::make_unique<QQmlApplicationEngine>();
-        prepareViewEngine(*engine);
-        engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Tavrin/window/Main.qml")));
-        QCOMPARE(engine->rootObjects().size(), 1);
-        window = qobject_cast<QQuickWindow*>(engine->rootObjects().first());
-        QVERIFY(window);
-        if (!options.size.isEmpty()) window->resize(options.size);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+    // Closes the app's window and opens the app again with `sessionJson` as the stored session, the routes
+    // built again for it: the app opens on `route`. The stand-in, the stores and the clock stay.
+    void reopenSignedIn(const QString& sessionJson, const QString& route, QSize size = {}) {
+        engine.reset();
+        window = nullptr;
+        secure->entries.insert(QStringLiteral("user_session"), sessionJson);
+        AuthNotifier::instance().updateSession(UserSession::fromJson(sessionJson));
+        Router::instance().resetForTesting();
+        openWindow(route, size);
     }
 
     // Types the school code, the matricule and the password into the sign-in screen and presses its button.
@@ -206,7 +191,33 @@ public:
 
     void stop() {
         engine.reset();
+        window = nullptr;
+        // Closing the client's idle connections first lets the stand-in's workers end at once.
+        BackendClient::instance().network().clearConnectionCache();
         backend.stop();
+        if (m_fakeClock) Clock::instance().setReal();
+        m_fakeClock = false;
+    }
+
+private:
+    static inline const QString kAnonKey = QStringLiteral("demo-key");
+    bool m_fakeClock = false;
+
+    // The routes built for the session already set, the consent gate passed, Main.qml loaded and shown.
+    void openWindow(const QString& route, QSize size) {
+        QCoro::waitFor(Router::instance().build());
+        if (!route.isEmpty()) QCOMPARE(Router::instance().location(), route);
+
+        ConsentGateHostState::instance().resetForTesting();
+        ConsentGateHostState::instance().start(true);
+        engine = std::make_unique<QQmlApplicationEngine>();
+        prepareViewEngine(*engine);
+        engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Tavrin/window/Main.qml")));
+        QCOMPARE(engine->rootObjects().size(), 1);
+        window = qobject_cast<QQuickWindow*>(engine->rootObjects().first());
+        QVERIFY(window);
+        if (!size.isEmpty()) window->resize(size);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
     }
 };
 

@@ -30,16 +30,6 @@ const QString kDirector = demoSession(QStringLiteral("5c2e9f0a-0d6b-4e43-9a59-10
 const QString kSupervisor = demoSession(QStringLiteral("5c2e9f0a-0d6b-4e43-9a59-100000000003"),
                                         QStringLiteral("Surveillant"), QStringLiteral("Ilunga Paul"));
 
-// A link whose state the test sets (a fresh copy each answer: QCoro 0.8 moves from co_return's value).
-class SwitchLink : public LinkMonitor {
-public:
-    bool up = true;
-    QCoro::Task<LinkTypes> currentLinks() override {
-        LinkTypes links{up ? LinkType::Wifi : LinkType::None};
-        co_return links;
-    }
-};
-
 // A role's home as the director's and the secretary's will be: the classes and messages tabs in the frame.
 const QByteArray kHome = R"(
 import QtQuick
@@ -87,7 +77,7 @@ class TestClassesMessagesView : public QObject {
     Q_OBJECT
 
     test::AppViewFixture m_fx;
-    std::shared_ptr<SwitchLink> m_link = std::make_shared<SwitchLink>();
+    std::shared_ptr<test::SwitchLink> m_link = std::make_shared<test::SwitchLink>();
     std::unique_ptr<QQmlComponent> m_home;
 
     QQuickItem* root() const { return m_fx.window->contentItem(); }
@@ -122,7 +112,7 @@ private Q_SLOTS:
     void initTestCase() {
         Clock::instance().setFake(test::utc(2026, 3, 4, 11, 0));
         const std::chrono::year_month_day today{std::chrono::year(2026), std::chrono::month(3), std::chrono::day(4)};
-        m_fx.startSignedIn(kDirector, {QSize(), QString(), today, m_link});
+        m_fx.startSignedIn(kDirector, {.size = QSize(), .backendToday = today, .link = m_link});
         m_home = std::make_unique<QQmlComponent>(m_fx.engine.get());
         m_home->setData(kHome, QUrl(QStringLiteral("qrc:/viewtest/TestHome.qml")));
         QVERIFY2(m_home->isReady(), qPrintable(m_home->errorString()));
