@@ -10,6 +10,7 @@
 #include "support/desktop_double.h"
 #include "support/pdf_tools.h"
 #include "support/test_support.h"
+#include "support/view_finders.h"
 #include "support/view_harness.h"
 
 #include <QDir>
@@ -19,6 +20,7 @@
 #include <QTest>
 
 using namespace tavrin;
+using test::findClickable;
 using tavrin::directeur::RapportMensuelScreenState;
 
 namespace {
@@ -42,14 +44,6 @@ ApplicationWindow {
     }
 }
 )";
-
-QQuickItem* findClickable(QQuickItem* root, const QString& text) {
-    if (!root || !root->isVisible()) return nullptr;
-    if (root->property("text").toString() == text && root->metaObject()->indexOfSignal("clicked()") >= 0) return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* found = findClickable(child, text)) return found;
-    return nullptr;
-}
 
 QString downloads() { return QDir::homePath() + QStringLiteral("/Downloads"); }
 

@@ -8,6 +8,7 @@
 #include "services/secure_storage_service.h"
 #include "support/test_support.h"
 #include "support/in_memory_secure_store.h"
+#include "support/view_finders.h"
 #include "support/view_harness.h"
 
 #include "dev_backend.h"
@@ -19,6 +20,9 @@
 #include <QTest>
 
 using namespace tavrin;
+using test::findClickable;
+using test::findShown;
+using test::findText;
 
 namespace {
 
@@ -64,30 +68,6 @@ ApplicationWindow {
     NoticeHostView {}
 }
 )";
-
-QQuickItem* findShown(QQuickItem* root, const QString& objectName) {
-    if (!root || !root->isVisible()) return nullptr;
-    if (root->objectName() == objectName) return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* found = findShown(child, objectName)) return found;
-    return nullptr;
-}
-
-QQuickItem* findClickable(QQuickItem* root, const QString& text) {
-    if (!root || !root->isVisible()) return nullptr;
-    if (root->property("text").toString() == text && root->metaObject()->indexOfSignal("clicked()") >= 0) return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* found = findClickable(child, text)) return found;
-    return nullptr;
-}
-
-QQuickItem* findText(QQuickItem* root, const QString& text) {
-    if (!root || !root->isVisible()) return nullptr;
-    if (root->property("text").toString() == text) return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* found = findText(child, text)) return found;
-    return nullptr;
-}
 
 }  // namespace
 
