@@ -3,34 +3,16 @@
 // over the shell and popped by each back request, the shell keeping its tab.
 #include "core/days.h"
 #include "core/utils/notice_host.h"
-#include "platform/backend_client.h"
-#include "platform/link_monitor.h"
-#include "platform/preferences_store.h"
-#include "platform/secure_store.h"
-#include "routing/page_stack.h"
-#include "routing/router.h"
 #include "screens/professeur/professeur_action_screen.h"
-#include "services/auth_notifier.h"
-#include "services/connectivity_service.h"
-#include "services/secure_storage_service.h"
-#include "support/test_support.h"
-#include "support/in_memory_preferences_store.h"
-#include "support/in_memory_secure_store.h"
-#include "support/view_harness.h"
-#include "consent/consent_gate_host.h"
+#include "support/app_view_fixture.h"
 
-#include "dev_backend.h"
-
-#include <QPointer>
 #include <QAccessible>
 #include <QPointer>
-#include <functional>
-#include <QQmlApplicationEngine>
-#include <QQmlComponent>
 #include <QQuickWindow>
 #include <QTest>
 
 using namespace tavrin;
+using test::findShown;
 
 namespace {
 
@@ -38,82 +20,16 @@ namespace {
 const QString kTeacher = QStringLiteral(
     R"({"userId":"5c2e9f0a-0d6b-4e43-9a59-100000000002","role":"Professeur","schoolId":"5c2e9f0a-0d6b-4e43-9a59-000000000001","fullName":"Kabila Jean","schoolName":"Complexe Scolaire Démo","matricule":"PROF001"})");
 
-// A link that stays up. (The shared double gives its links with `co_return m_links`, which QCoro 0.8 moves
-// from: its second answer is "no link".)
-class SteadyLink : public LinkMonitor {
-public:
-    QCoro::Task<LinkTypes> currentLinks() override {
-        LinkTypes links{LinkType::Wifi};
-        co_return links;
-    }
-};
-
-// The visible item of `root`'s tree whose "text" is `text` and that can be clicked.
-QQuickItem* findClickable(QQuickItem* root, const QString& text) {
-    if (!root) return nullptr;
-    if (root->isVisible() && root->property("text").toString() == text &&
-        root->metaObject()->indexOfSignal("clicked()") >= 0)
-        return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* found = findClickable(child, text)) return found;
-    return nullptr;
-}
-
-// The first visible item of `root`'s visual tree named `objectName` (items made by loaders are found too).
-QQuickItem* findShown(QQuickItem* root, const QString& objectName) {
-    if (!root || !root->isVisible()) return nullptr;
-    if (root->objectName() == objectName) return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* found = findShown(child, objectName)) return found;
-    return nullptr;
-}
-
-// The texts of the visible items named `objectName`, in tree order.
-void visibleTexts(QQuickItem* root, const QString& objectName, QStringList& out) {
-    if (!root || !root->isVisible()) return;
-    if (root->objectName() == objectName) out << root->property("text").toString();
-    for (QQuickItem* child : root->childItems()) visibleTexts(child, objectName, out);
-}
-
-// A page as a tile's screen would be: a title bar with its back arrow, and an initial property.
-const QByteArray kPushedPage = R"(
-import QtQuick
-import QtQuick.Controls
-import Tavrin
-Page {
-    objectName: "pushedPage"
-    property string caption
-    header: TavAppBar { title: caption; implyBackButton: true }
-}
-)";
-
 }  // namespace
 
 class TestProfesseurFormsView : public QObject {
     Q_OBJECT
 
-    dev::DevBackend m_backend;
-    std::shared_ptr<InMemoryPreferencesStore> m_prefs = std::make_shared<InMemoryPreferencesStore>();
-    std::shared_ptr<InMemorySecureStore> m_secure = std::make_shared<InMemorySecureStore>();
-    std::unique_ptr<QQmlApplicationEngine> m_engine;
-    QQuickWindow* m_window = nullptr;
+    test::AppViewFixture m_fx;
 
-    QStringList lessonNames() {
-        QStringList names;
-        visibleTexts(m_window->contentItem(), QStringLiteral("lessonClassName"), names);
-        return names;
-    }
+    QStringList lessonNames() const { return m_fx.texts(QStringLiteral("lessonClassName")); }
     // The day's model, declared in the page.
-    professeur::ActionScreenState* dayModel() {
-        std::function<professeur::ActionScreenState*(QQuickItem*)> search = [&](QQuickItem* item) -> professeur::ActionScreenState* {
-            if (!item) return nullptr;
-            if (auto* found = item->findChild<professeur::ActionScreenState*>(QString(), Qt::FindDirectChildrenOnly)) return found;
-            for (QQuickItem* child : item->childItems())
-                if (auto* found = search(child)) return found;
-            return nullptr;
-        };
-        return search(m_window->contentItem());
-    }
+    professeur::ActionScreenState* dayModel() { return test::findDeclared<professeur::ActionScreenState>(m_fx.scene()); }
     // The popup named `name` that shows the form opened last (the form model's view), or a popup of that
     // form's own (its picker or question) found among the view's children.
     QObject* popup(const char* name) {
@@ -128,7 +44,7 @@ class TestProfesseurFormsView : public QObject {
     QPointer<QObject> m_shownForm;
     // Clicks the button `button` of the first lesson card and waits for the popup `name` to be open.
     QObject* openFrom(const char* button, const char* name) {
-        QQuickItem* item = findShown(m_window->contentItem(), QString::fromUtf8(button));
+        QQuickItem* item = m_fx.shown(QString::fromUtf8(button));
         if (!item || !item->isEnabled()) return nullptr;
         m_shownForm = nullptr;
         test::clickItem(item);
@@ -153,60 +69,34 @@ class TestProfesseurFormsView : public QObject {
     // The notice bar shows `text` in its own colour, above whatever popup is open.
     void noticeShowsAbove(const QString& text, QColor colour) {
         QTRY_COMPARE(NoticeHost::instance().message(), text);
-        QQuickItem* bar = test::findItem(m_window, QStringLiteral("noticeBar"));
+        QQuickItem* bar = test::findItem(m_fx.window, QStringLiteral("noticeBar"));
         QVERIFY(bar);
         QTRY_VERIFY(bar->isVisible() && bar->height() > 0);
         QTest::qWait(150);
         const QPointF probe = bar->mapToScene(QPointF(6, bar->height() / 2));
-        const QImage picture = m_window->grabWindow();
-        QCOMPARE(picture.pixelColor((probe * m_window->effectiveDevicePixelRatio()).toPoint()).rgb(), colour.rgb());
+        const QImage picture = m_fx.window->grabWindow();
+        QCOMPARE(picture.pixelColor((probe * m_fx.window->effectiveDevicePixelRatio()).toPoint()).rgb(), colour.rgb());
     }
     void noWarnings() { TAVRIN_NO_QML_WARNINGS(); }
 
 private Q_SLOTS:
     void initTestCase() {
-        test::isolateAppFolders();
-        test::captureQmlWarnings();
         // Monday 2 March 2026, 09:00 UTC: 10:00 in Kinshasa.
-        Clock::instance().setFake(test::utc(2026, 3, 2, 9, 0));
-
-        m_backend.loadScenarioFile(qEnvironmentVariable("TAVRIN_TEST_SOURCE_DIR").toStdString() +
-                                   "/devbackend/scenarios/demo.json");
-        m_backend.start();
-        BackendClient::instance().initialize(QString::fromStdString(m_backend.baseUrl()), QStringLiteral("demo-key"));
-
-        setPreferencesForTesting(m_prefs);
-        m_secure->entries.insert(QStringLiteral("user_session"), kTeacher);
-        SecureStorageService::instance().setStoreForTesting(m_secure);
-        ConnectivityService::instance().setMonitorForTesting(std::make_shared<SteadyLink>());
-        AuthNotifier::instance().updateSession(UserSession::fromJson(kTeacher));
-        QCoro::waitFor(Router::instance().build());
-        QCOMPARE(Router::instance().location(), QStringLiteral("/professeur/home"));
-
-        ConsentGateHostState::instance().resetForTesting();
-        ConsentGateHostState::instance().start(true);
-        m_engine = std::make_unique<QQmlApplicationEngine>();
-        test::prepareViewEngine(*m_engine);
-        m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Tavrin/window/Main.qml")));
-        QCOMPARE(m_engine->rootObjects().size(), 1);
-        m_window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().first());
-        QVERIFY(m_window);
-        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        m_fx.startSignedIn(kTeacher, {.size = QSize(),
+                                      .route = QStringLiteral("/professeur/home"),
+                                      .clock = test::utc(2026, 3, 2, 9, 0)});
     }
 
-    void cleanupTestCase() {
-        m_engine.reset();
-        Clock::instance().setReal();
-    }
+    void cleanupTestCase() { m_fx.stop(); }
 
     void showTheDay() {
-        m_window->resize(900, 860);
-        QTRY_VERIFY(findShown(m_window->contentItem(), QStringLiteral("professeurShell")));
-        test::clickItem(findClickable(m_window->contentItem(), QStringLiteral("Action")));
+        m_fx.window->resize(900, 860);
+        QTRY_VERIFY(m_fx.shown(QStringLiteral("professeurShell")));
+        test::clickItem(m_fx.clickable(QStringLiteral("Action")));
         QTRY_COMPARE_WITH_TIMEOUT(lessonNames(),
                                   (QStringList{QStringLiteral("2ème B"), QStringLiteral("3ème A"), QStringLiteral("1ère A")}),
                                   10000);
-        QTRY_VERIFY(findShown(m_window->contentItem(), QStringLiteral("retraitsButton")));
+        QTRY_VERIFY(m_fx.shown(QStringLiteral("retraitsButton")));
     }
 
     // The homework sheet: saving without a day is refused in a notice shown above the sheet; the picker opens
@@ -221,21 +111,21 @@ private Q_SLOTS:
 
         test::clickItem(inside(sheet, "saveButton"));
         noticeShowsAbove(QStringLiteral("Veuillez sélectionner une date de remise."), QColor(0xFF991B1B));
-        test::screenshot(m_window, QStringLiteral("forms_homework_refusal"));
+        test::screenshot(m_fx.window, QStringLiteral("forms_homework_refusal"));
         NoticeHost::instance().clear();
 
         test::clickItem(day);
         QObject* picker = popup("dueDatePicker");
         QTRY_VERIFY(picker && picker->property("opened").toBool());
         QTest::qWait(400);
-        test::screenshot(m_window, QStringLiteral("forms_homework_picker"));
+        test::screenshot(m_fx.window, QStringLiteral("forms_homework_picker"));
         QQuickItem* ok = findShown(picker->property("footer").value<QQuickItem*>(), QStringLiteral("okButton"));
         QVERIFY(ok && ok->isEnabled());
         test::clickItem(ok);  // tomorrow, the day the picker opens on
         const QDate tomorrow = days::localToday().addDays(1);
         QTRY_COMPARE(day->property("text").toString(), QStringLiteral("Remise le ") + days::shownDayText(tomorrow));
         QTest::qWait(300);
-        test::screenshot(m_window, QStringLiteral("forms_homework_day"));
+        test::screenshot(m_fx.window, QStringLiteral("forms_homework_day"));
 
         test::clickItem(inside(sheet, "saveButton"));
         QTRY_COMPARE(NoticeHost::instance().message(), QStringLiteral("Devoir enregistré avec succès"));
@@ -250,7 +140,7 @@ private Q_SLOTS:
         auto* content = dialog->property("contentItem").value<QQuickItem*>();
         QCOMPARE(findShown(content, QStringLiteral("testClassLine"))->property("text").toString(), QStringLiteral("Classe: 2ème B"));
         QCOMPARE(findShown(content, QStringLiteral("testSubjectLine"))->property("text").toString(), QStringLiteral("Matière: Sciences"));
-        test::screenshot(m_window, QStringLiteral("forms_test_dialog"));
+        test::screenshot(m_fx.window, QStringLiteral("forms_test_dialog"));
         QQuickItem* cancel = findShown(dialog->property("footer").value<QQuickItem*>(), QStringLiteral("cancelButton"));
         QVERIFY(cancel);
         test::clickItem(cancel);
@@ -266,7 +156,7 @@ private Q_SLOTS:
         QCOMPARE(inside(sheet, "scheduledDateButton")->property("text").toString(), QStringLiteral("Date prévue (obligatoire)"));
         test::clickItem(inside(sheet, "saveButton"));
         noticeShowsAbove(QStringLiteral("Veuillez sélectionner la date prévue de l'interrogation."), QColor(0xFF991B1B));
-        test::screenshot(m_window, QStringLiteral("forms_upcoming_refusal"));
+        test::screenshot(m_fx.window, QStringLiteral("forms_upcoming_refusal"));
         NoticeHost::instance().clear();
         closeAndWait(sheet, "upcomingInterrogationSheet");
         noWarnings();
@@ -278,20 +168,20 @@ private Q_SLOTS:
         QVERIFY(sheet);
         QTRY_VERIFY(!inside(sheet, "absenceProgress"));
         QStringList names;
-        visibleTexts(sheet->property("contentItem").value<QQuickItem*>(), QStringLiteral("absenceName"), names);
+        test::shownTexts(sheet->property("contentItem").value<QQuickItem*>(), QStringLiteral("absenceName"), names);
         QCOMPARE(names, (QStringList{QStringLiteral("Esther Lunda"), QStringLiteral("Fiston Kabongo"), QStringLiteral("Gloire Mutombo")}));
         QVERIFY(inside(sheet, "absentBadge"));
-        QCOMPARE(qRound(sheet->property("height").toReal()), qRound(0.7 * m_window->height()));
+        QCOMPARE(qRound(sheet->property("height").toReal()), qRound(0.7 * m_fx.window->height()));
         QCOMPARE(inside(sheet, "confirmAbsencesButton")->property("text").toString(), QStringLiteral("Confirmer les absences (0)"));
         test::clickItem(inside(sheet, "selectAllRow"));
         QTRY_COMPARE(inside(sheet, "confirmAbsencesButton")->property("text").toString(), QStringLiteral("Confirmer les absences (3)"));
         QTest::qWait(300);  // the boxes' tick animation
-        test::screenshot(m_window, QStringLiteral("forms_absence_70"));
+        test::screenshot(m_fx.window, QStringLiteral("forms_absence_70"));
 
         sheet->setProperty("dragFraction", 0.95);
-        QTRY_COMPARE(qRound(sheet->property("height").toReal()), qRound(0.95 * m_window->height()));
+        QTRY_COMPARE(qRound(sheet->property("height").toReal()), qRound(0.95 * m_fx.window->height()));
         QTest::qWait(200);
-        test::screenshot(m_window, QStringLiteral("forms_absence_95"));
+        test::screenshot(m_fx.window, QStringLiteral("forms_absence_95"));
 
         NoticeHost::instance().clear();
         test::clickItem(inside(sheet, "confirmAbsencesButton"));
@@ -300,11 +190,11 @@ private Q_SLOTS:
         QQuickItem* yes = findShown(confirm->property("footer").value<QQuickItem*>(), QStringLiteral("confirmButton"));
         QVERIFY(yes);
         QTest::qWait(300);
-        test::screenshot(m_window, QStringLiteral("forms_absence_confirm"));
+        test::screenshot(m_fx.window, QStringLiteral("forms_absence_confirm"));
         test::clickItem(yes);
         QTRY_COMPARE(NoticeHost::instance().message(), QStringLiteral("Absences enregistrées"));
         QTRY_VERIFY(!popup("absenceSheet"));
-        const auto requests = m_backend.requests();
+        const auto requests = m_fx.backend.requests();
         QString sent;
         for (const auto& r : requests)
             if (r.procedure() == "mark_bulk_absent_auto_present") sent = QString::fromStdString(r.json()["p_absent_student_ids"].dump());
@@ -335,9 +225,9 @@ private Q_SLOTS:
         QTRY_COMPARE(counter->property("text").toString(), QStringLiteral("2/3"));
         QVERIFY(popup("pickupSheet") && sheet->property("opened").toBool());
         QTest::qWait(300);
-        test::screenshot(m_window, QStringLiteral("forms_pickup_after"));
+        test::screenshot(m_fx.window, QStringLiteral("forms_pickup_after"));
         int statusAsked = 0;
-        for (const auto& r : m_backend.requests()) statusAsked += r.procedure() == "query_class_pickup_status" ? 1 : 0;
+        for (const auto& r : m_fx.backend.requests()) statusAsked += r.procedure() == "query_class_pickup_status" ? 1 : 0;
         QCOMPARE(statusAsked, 1);
         NoticeHost::instance().clear();
         closeAndWait(sheet, "pickupSheet");
