@@ -2,25 +2,12 @@
 // page stack, against the demo school "secondaire" of the local stand-in: Monday's class cards in sort order,
 // the empty Saturday, the add sheet opened on Wednesday (incomplete, then saved), the delete dialog, and the
 // back arrow.
-#include "consent/consent_gate_host.h"
 #include "core/utils/notice_host.h"
-#include "devbackend/local_backend.h"
-#include "platform/link_monitor.h"
-#include "platform/preferences_store.h"
-#include "platform/secure_store.h"
 #include "routing/page_stack.h"
-#include "routing/router.h"
 #include "screens/secretaire/secretaire_class_schedule_screen.h"
-#include "services/auth_notifier.h"
-#include "services/connectivity_service.h"
-#include "services/secure_storage_service.h"
-#include "support/in_memory_preferences_store.h"
-#include "support/in_memory_secure_store.h"
-#include "support/test_support.h"
-#include "support/view_harness.h"
+#include "support/app_view_fixture.h"
 
 #include <QPointer>
-#include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QTest>
 
@@ -34,28 +21,6 @@ namespace {
 const QString kSecretary = QStringLiteral(
     R"({"userId":"5c2e9f0a-0d6b-4e43-9a59-200000000001","role":"Secretaire_Prefet","schoolId":"5c2e9f0a-0d6b-4e43-9a59-000000000002","fullName":"Kabeya Sarah","schoolName":"Institut Secondaire Démo","matricule":"SEC002"})");
 
-class SteadyLink : public LinkMonitor {
-public:
-    QCoro::Task<LinkTypes> currentLinks() override {
-        LinkTypes links{LinkType::Wifi};
-        co_return links;
-    }
-};
-
-QQuickItem* findShown(QQuickItem* root, const QString& objectName) {
-    if (!root || !root->isVisible()) return nullptr;
-    if (root->objectName() == objectName) return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* found = findShown(child, objectName)) return found;
-    return nullptr;
-}
-
-void visibleTexts(QQuickItem* root, const QString& objectName, QStringList& out) {
-    if (!root || !root->isVisible()) return;
-    if (root->objectName() == objectName) out << root->property("text").toString();
-    for (QQuickItem* child : root->childItems()) visibleTexts(child, objectName, out);
-}
-
 // Whether an item lies within the window (the strip's other days are laid out beside the shown one).
 bool onScreen(QQuickItem* item) {
     const QPointF p = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
@@ -67,120 +32,90 @@ bool onScreen(QQuickItem* item) {
 class TestClassScheduleView : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<test::LocalBackend> m_backend;
-    std::shared_ptr<InMemoryPreferencesStore> m_prefs = std::make_shared<InMemoryPreferencesStore>();
-    std::shared_ptr<InMemorySecureStore> m_secure = std::make_shared<InMemorySecureStore>();
-    std::unique_ptr<QQmlApplicationEngine> m_engine;
-    QQuickWindow* m_window = nullptr;
+    test::AppViewFixture m_fx;
 
-    QQuickItem* shown(const QString& objectName) { return findShown(m_window->contentItem(), objectName); }
-    QStringList texts(const QString& objectName) {
-        QStringList all;
-        visibleTexts(m_window->contentItem(), objectName, all);
-        return all;
-    }
     // The texts of the shown day only.
     QStringList dayTexts(int day, const QString& objectName) {
         QStringList out;
-        visibleTexts(shown(QStringLiteral("dayList_%1").arg(day)), objectName, out);
+        test::shownTexts(m_fx.shown(QStringLiteral("dayList_%1").arg(day)), objectName, out);
         return out;
     }
     ClassScheduleScreenState* model() {
-        QQuickItem* page = shown(QStringLiteral("classScheduleScreen"));
+        QQuickItem* page = m_fx.shown(QStringLiteral("classScheduleScreen"));
         return page ? page->findChild<ClassScheduleScreenState*>() : nullptr;
     }
     QString notice() const { return NoticeHost::instance().showing() ? NoticeHost::instance().message() : QString(); }
 
 private Q_SLOTS:
     void initTestCase() {
-        test::isolateAppFolders();
-        test::captureQmlWarnings();
-        m_backend = std::make_unique<test::LocalBackend>(test::demoScenario());
-        setPreferencesForTesting(m_prefs);
-        m_secure->entries.insert(QStringLiteral("user_session"), kSecretary);
-        SecureStorageService::instance().setStoreForTesting(m_secure);
-        ConnectivityService::instance().setMonitorForTesting(std::make_shared<SteadyLink>());
-        AuthNotifier::instance().updateSession(UserSession::fromJson(kSecretary));
-        QCoro::waitFor(Router::instance().build());
-        QCOMPARE(Router::instance().location(), QStringLiteral("/secretaire/home"));
-
-        ConsentGateHostState::instance().resetForTesting();
-        ConsentGateHostState::instance().start(true);
-        m_engine = std::make_unique<QQmlApplicationEngine>();
-        test::prepareViewEngine(*m_engine);
-        m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Tavrin/window/Main.qml")));
-        QCOMPARE(m_engine->rootObjects().size(), 1);
-        m_window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().first());
-        QVERIFY(m_window);
-        m_window->resize(1000, 760);
-        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        m_fx.startSignedIn(kSecretary, QStringLiteral("/secretaire/home"), {1000, 760});
         QTest::qWait(300);
     }
-    void cleanupTestCase() { m_engine.reset(); }
+    void cleanupTestCase() { m_fx.stop(); }
 
     // Pushed over the home, the screen opens on "Lundi": one card per class, the class of sort order 1 first
     // although the reply lists the other one first; the title bar's back arrow is there.
     void mondayCards() {
         QVERIFY(PageStack::instance().push(PageStack::modulePage(QStringLiteral("screens/secretaire/SecretaireClassScheduleScreen.qml"))));
         QTRY_VERIFY_WITH_TIMEOUT(model() && !model()->loading(), 10000);
-        QTRY_VERIFY(shown(QStringLiteral("dayList_1")));
+        QTRY_VERIFY(m_fx.shown(QStringLiteral("dayList_1")));
         QCOMPARE(model()->currentTab(), 0);
         QCOMPARE(dayTexts(1, QStringLiteral("scheduleCardTitle")),
                  (QStringList{QStringLiteral("1ère Scientifique"), QStringLiteral("2ème Commerciale")}));
         QCOMPARE(dayTexts(1, QStringLiteral("scheduleTeacher")),
                  (QStringList{QStringLiteral("Mulumba Daniel"), QStringLiteral("Ilunga Marie"), QStringLiteral("Ilunga Marie")}));
-        QVERIFY(shown(QStringLiteral("addScheduleButton")));
-        QVERIFY(shown(QStringLiteral("appBarBackButton")));
+        QVERIFY(m_fx.shown(QStringLiteral("addScheduleButton")));
+        QVERIFY(m_fx.shown(QStringLiteral("appBarBackButton")));
         QVERIFY(notice().isEmpty());
         QTest::qWait(500);
-        test::screenshot(m_window, QStringLiteral("secretaire_emploi_du_temps_lundi"));
+        test::screenshot(m_fx.window, QStringLiteral("secretaire_emploi_du_temps_lundi"));
         TAVRIN_NO_QML_WARNINGS();
     }
 
     // The tab "Samedi": no assignation that day.
     void emptySaturday() {
-        QQuickItem* tab = shown(QStringLiteral("dayTab_Samedi"));
+        QQuickItem* tab = m_fx.shown(QStringLiteral("dayTab_Samedi"));
         QVERIFY(tab);
         test::clickItem(tab);
         QTRY_COMPARE(model()->currentTab(), 5);
         QQuickItem* empty = nullptr;
-        QTRY_VERIFY((empty = shown(QStringLiteral("dayEmpty_6"))) && onScreen(empty));
+        QTRY_VERIFY((empty = m_fx.shown(QStringLiteral("dayEmpty_6"))) && onScreen(empty));
         QTest::qWait(500);
-        test::screenshot(m_window, QStringLiteral("secretaire_emploi_du_temps_samedi"));
+        test::screenshot(m_fx.window, QStringLiteral("secretaire_emploi_du_temps_samedi"));
         TAVRIN_NO_QML_WARNINGS();
     }
 
     // "+" on "Mercredi": the sheet for that day; "Cours" waits for a teacher; an incomplete save shows the
     // amber notice above the sheet; complete, it saves day 3, closes and the list is loaded again.
     void addSheet() {
-        test::clickItem(shown(QStringLiteral("dayTab_Mercredi")));
+        test::clickItem(m_fx.shown(QStringLiteral("dayTab_Mercredi")));
         QTRY_COMPARE(model()->currentTab(), 2);
         QTest::qWait(400);
-        test::clickItem(shown(QStringLiteral("addScheduleButton")));
+        test::clickItem(m_fx.shown(QStringLiteral("addScheduleButton")));
         QQuickItem* title = nullptr;
-        QTRY_VERIFY((title = shown(QStringLiteral("addScheduleTitle"))));
+        QTRY_VERIFY((title = m_fx.shown(QStringLiteral("addScheduleTitle"))));
         QCOMPARE(title->property("text").toString(), QStringLiteral("Nouvelle assignation - Mercredi"));
-        QCOMPARE(shown(QStringLiteral("addScheduleDay"))->property("text").toString(), QStringLiteral("Jour: Mercredi"));
-        QQuickItem* subjects = shown(QStringLiteral("subjectFieldBox"));
+        QCOMPARE(m_fx.shown(QStringLiteral("addScheduleDay"))->property("text").toString(), QStringLiteral("Jour: Mercredi"));
+        QQuickItem* subjects = m_fx.shown(QStringLiteral("subjectFieldBox"));
         QVERIFY(subjects && !subjects->isEnabled());
         auto* form = model()->findChild<AddScheduleBottomSheetState*>();
         QVERIFY(form && form->view());
         QTRY_VERIFY(form->view()->property("opened").toBool());  // the sheet's slide has ended
 
         NoticeHost::instance().clear();
-        test::clickItem(shown(QStringLiteral("saveScheduleButton")));
+        test::clickItem(m_fx.shown(QStringLiteral("saveScheduleButton")));
         QTRY_COMPARE(notice(), QStringLiteral("Veuillez remplir tous les champs"));
         QTest::qWait(300);
-        test::screenshot(m_window, QStringLiteral("secretaire_emploi_du_temps_ajout"));
+        test::screenshot(m_fx.window, QStringLiteral("secretaire_emploi_du_temps_ajout"));
 
         // The drop-downs: the first teacher, his first subject, the first class (by sort order).
-        QQuickItem* teachers = shown(QStringLiteral("teacherFieldBox"));
+        QQuickItem* teachers = m_fx.shown(QStringLiteral("teacherFieldBox"));
         QVERIFY(QMetaObject::invokeMethod(teachers, "activated", Q_ARG(int, 0)));
         QTRY_VERIFY(subjects->isEnabled());
         QCOMPARE(teachers->property("displayText").toString(), QStringLiteral("Mulumba Daniel"));
         QVERIFY(QMetaObject::invokeMethod(subjects, "activated", Q_ARG(int, 1)));
         QTRY_COMPARE(subjects->property("displayText").toString(), QStringLiteral("Chimie"));
-        QQuickItem* classes = shown(QStringLiteral("classFieldBox"));
+        QQuickItem* classes = m_fx.shown(QStringLiteral("classFieldBox"));
         QVERIFY(QMetaObject::invokeMethod(classes, "activated", Q_ARG(int, 0)));
         QTRY_COMPARE(classes->property("displayText").toString(), QStringLiteral("1ère Scientifique"));
         // Another teacher empties "Cours".
@@ -189,15 +124,15 @@ private Q_SLOTS:
         QVERIFY(QMetaObject::invokeMethod(subjects, "activated", Q_ARG(int, 0)));
         QTRY_COMPARE(subjects->property("displayText").toString(), QStringLiteral("Comptabilité"));
         QTest::qWait(200);
-        test::screenshot(m_window, QStringLiteral("secretaire_emploi_du_temps_ajout_rempli"));
+        test::screenshot(m_fx.window, QStringLiteral("secretaire_emploi_du_temps_ajout_rempli"));
 
-        m_backend->server.clearRequests();
+        m_fx.backend.clearRequests();
         NoticeHost::instance().clear();
-        test::clickItem(shown(QStringLiteral("saveScheduleButton")));
+        test::clickItem(m_fx.shown(QStringLiteral("saveScheduleButton")));
         QTRY_COMPARE_WITH_TIMEOUT(notice(), QStringLiteral("Assignation enregistrée"), 10000);
-        QTRY_VERIFY(!shown(QStringLiteral("addScheduleTitle")));
+        QTRY_VERIFY(!m_fx.shown(QStringLiteral("addScheduleTitle")));
         QTRY_VERIFY(!model()->loading());
-        const auto requests = m_backend->server.requests();
+        const auto requests = m_fx.backend.requests();
         auto upsert = std::find_if(requests.begin(), requests.end(), [](const auto& r) { return r.procedure() == "upsert_schedule"; });
         QVERIFY(upsert != requests.end());
         const dev::DevJson body = upsert->json();
@@ -212,23 +147,23 @@ private Q_SLOTS:
     // A bin asks "Confirmer la suppression"; "Supprimer" deletes and tells so.
     void deleteDialog() {
         NoticeHost::instance().clear();
-        QTRY_VERIFY(shown(QStringLiteral("dayList_3")));
-        QQuickItem* bin = shown(QStringLiteral("dayList_3")) ? findShown(shown(QStringLiteral("dayList_3")), QStringLiteral("deleteScheduleButton")) : nullptr;
+        QTRY_VERIFY(m_fx.shown(QStringLiteral("dayList_3")));
+        QQuickItem* bin = m_fx.shown(QStringLiteral("dayList_3")) ? test::findShown(m_fx.shown(QStringLiteral("dayList_3")), QStringLiteral("deleteScheduleButton")) : nullptr;
         QVERIFY(bin);
         test::clickItem(bin);
         QQuickItem* confirm = nullptr;
-        QTRY_VERIFY((confirm = shown(QStringLiteral("confirmButton"))));
+        QTRY_VERIFY((confirm = m_fx.shown(QStringLiteral("confirmButton"))));
         QCOMPARE(confirm->property("text").toString(), QStringLiteral("Supprimer"));
-        QCOMPARE(shown(QStringLiteral("cancelButton"))->property("text").toString(), QStringLiteral("Annuler"));
+        QCOMPARE(m_fx.shown(QStringLiteral("cancelButton"))->property("text").toString(), QStringLiteral("Annuler"));
         QTest::qWait(400);
-        test::screenshot(m_window, QStringLiteral("secretaire_emploi_du_temps_suppression"));
-        m_backend->server.clearRequests();
+        test::screenshot(m_fx.window, QStringLiteral("secretaire_emploi_du_temps_suppression"));
+        m_fx.backend.clearRequests();
         test::clickItem(confirm);
         QTRY_COMPARE_WITH_TIMEOUT(notice(), QStringLiteral("Assignation supprimée"), 10000);
-        QObject* dialog = shown(QStringLiteral("classScheduleScreen"))->findChild<QObject*>(QStringLiteral("deleteScheduleConfirm"));
+        QObject* dialog = m_fx.shown(QStringLiteral("classScheduleScreen"))->findChild<QObject*>(QStringLiteral("deleteScheduleConfirm"));
         QVERIFY(dialog);
         QTRY_VERIFY(!dialog->property("visible").toBool());  // its closing transition is over
-        const auto requests = m_backend->server.requests();
+        const auto requests = m_fx.backend.requests();
         QVERIFY(std::any_of(requests.begin(), requests.end(), [](const auto& r) { return r.procedure() == "delete_schedule"; }));
         QTRY_VERIFY(!model()->loading());
         TAVRIN_NO_QML_WARNINGS();
@@ -236,9 +171,9 @@ private Q_SLOTS:
 
     // The back arrow pops the screen.
     void backArrow() {
-        test::clickItem(shown(QStringLiteral("appBarBackButton")));
+        test::clickItem(m_fx.shown(QStringLiteral("appBarBackButton")));
         QTRY_COMPARE(PageStack::instance().depth(), 0);
-        QTRY_VERIFY(!shown(QStringLiteral("classScheduleScreen")));
+        QTRY_VERIFY(!m_fx.shown(QStringLiteral("classScheduleScreen")));
         TAVRIN_NO_QML_WARNINGS();
     }
 };

@@ -2,31 +2,20 @@
 // the secretary's home, against the demo "secondaire" school of the local stand-in backend: "Attributions"
 // with its two tabs and a sheet with its ticks saved, "Titulaires" alone, the activities with rows and with no
 // class, at 1280 and 600 pixels wide.
-#include "consent/consent_gate_host.h"
 #include "core/utils/notice_host.h"
-#include "platform/backend_client.h"
-#include "platform/link_monitor.h"
-#include "platform/preferences_store.h"
-#include "platform/secure_store.h"
+#include "devbackend/local_backend.h"
 #include "routing/page_stack.h"
-#include "routing/router.h"
 #include "screens/secretaire/secretaire_activites_screen.h"
 #include "screens/secretaire/secretaire_attribution_screen.h"
-#include "services/auth_notifier.h"
-#include "services/connectivity_service.h"
-#include "services/secure_storage_service.h"
-#include "support/test_support.h"
-#include "support/view_harness.h"
+#include "support/app_view_fixture.h"
 
-#include "dev_backend.h"
-
-#include <QQmlApplicationEngine>
-#include <functional>
 #include <QQuickWindow>
 #include <QTest>
+#include <functional>
 
 using namespace tavrin;
 using J = dev::DevJson;
+using test::findShown;
 
 namespace {
 
@@ -34,47 +23,16 @@ namespace {
 const QString kSecretary = QStringLiteral(
     R"({"userId":"5c2e9f0a-0d6b-4e43-9a59-200000000001","role":"Secretaire_Prefet","schoolId":"5c2e9f0a-0d6b-4e43-9a59-000000000002","fullName":"Kabeya Sarah","schoolName":"Institut Secondaire Démo","matricule":"SEC002"})");
 
-class SteadyLink : public LinkMonitor {
-public:
-    QCoro::Task<LinkTypes> currentLinks() override {
-        LinkTypes links{LinkType::Wifi};
-        co_return links;
-    }
-};
-
-// The first visible item of `root`'s visual tree named `objectName`.
-QQuickItem* findShown(QQuickItem* root, const QString& objectName) {
-    if (!root || !root->isVisible()) return nullptr;
-    if (root->objectName() == objectName) return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* found = findShown(child, objectName)) return found;
-    return nullptr;
-}
-
-void visibleTexts(QQuickItem* root, const QString& objectName, QStringList& out) {
-    if (!root || !root->isVisible()) return;
-    if (root->objectName() == objectName) out << root->property("text").toString();
-    for (QQuickItem* child : root->childItems()) visibleTexts(child, objectName, out);
-}
-
 }  // namespace
 
 class TestSecretaireAttributionsActivitesView : public QObject {
     Q_OBJECT
 
-    dev::DevBackend m_backend;
+    test::AppViewFixture m_fx;
     J m_demo;
-    std::shared_ptr<InMemoryPreferencesStore> m_prefs = std::make_shared<InMemoryPreferencesStore>();
-    std::shared_ptr<InMemorySecureStore> m_secure = std::make_shared<InMemorySecureStore>();
-    std::unique_ptr<QQmlApplicationEngine> m_engine;
-    QQuickWindow* m_window = nullptr;
 
-    QStringList texts(const char* objectName) {
-        QStringList out;
-        visibleTexts(m_window->contentItem(), QString::fromUtf8(objectName), out);
-        return out;
-    }
-    QQuickItem* shown(const char* objectName) { return findShown(m_window->contentItem(), QString::fromUtf8(objectName)); }
+    QStringList texts(const char* objectName) const { return m_fx.texts(QString::fromUtf8(objectName)); }
+    QQuickItem* shown(const char* objectName) const { return m_fx.shown(QString::fromUtf8(objectName)); }
     QString title() {
         QQuickItem* page = PageStack::instance().depth() > 0 ? shownPage() : nullptr;
         if (!page) return {};
@@ -98,44 +56,20 @@ class TestSecretaireAttributionsActivitesView : public QObject {
     }
     void atWidths(const QString& name, const std::function<void()>& check = {}) {
         for (int width : {1280, 600}) {
-            m_window->resize(width, 800);
-            QTRY_COMPARE(m_window->width(), width);
+            m_fx.window->resize(width, 800);
+            QTRY_COMPARE(m_fx.window->width(), width);
             QTest::qWait(350);
             if (check) check();
-            test::screenshot(m_window, name + QLatin1Char('_') + QString::number(width));
+            test::screenshot(m_fx.window, name + QLatin1Char('_') + QString::number(width));
         }
     }
 
 private Q_SLOTS:
     void initTestCase() {
-        test::isolateAppFolders();
-        test::captureQmlWarnings();
-        m_demo = dev::DevBackend::readScenarioFile(qEnvironmentVariable("TAVRIN_TEST_SOURCE_DIR").toStdString() +
-                                                   "/devbackend/scenarios/demo.json");
-        m_backend.setScenario(m_demo);
-        m_backend.start();
-        BackendClient::instance().initialize(QString::fromStdString(m_backend.baseUrl()), QStringLiteral("demo-key"));
-
-        setPreferencesForTesting(m_prefs);
-        m_secure->entries.insert(QStringLiteral("user_session"), kSecretary);
-        SecureStorageService::instance().setStoreForTesting(m_secure);
-        ConnectivityService::instance().setMonitorForTesting(std::make_shared<SteadyLink>());
-        AuthNotifier::instance().updateSession(UserSession::fromJson(kSecretary));
-        QCoro::waitFor(Router::instance().build());
-        QCOMPARE(Router::instance().location(), QStringLiteral("/secretaire/home"));
-
-        ConsentGateHostState::instance().resetForTesting();
-        ConsentGateHostState::instance().start(true);
-        m_engine = std::make_unique<QQmlApplicationEngine>();
-        test::prepareViewEngine(*m_engine);
-        m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Tavrin/window/Main.qml")));
-        QCOMPARE(m_engine->rootObjects().size(), 1);
-        m_window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().first());
-        QVERIFY(m_window);
-        m_window->resize(1280, 800);
-        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        m_demo = test::demoScenario();
+        m_fx.startSignedIn(kSecretary, {.size = {1280, 800}, .route = QStringLiteral("/secretaire/home"), .scenario = m_demo});
     }
-    void cleanupTestCase() { m_engine.reset(); }
+    void cleanupTestCase() { m_fx.stop(); }
     void cleanup() { TAVRIN_NO_QML_WARNINGS(); }
 
     // "Attributions": the two tabs, the teachers of each, a sheet opened with the teacher's ticks, one more
@@ -151,7 +85,7 @@ private Q_SLOTS:
 
         auto* screen = model<secretaire::AttributionScreenState>("secretaireAttributionScreen");
         QVERIFY(screen);
-        m_window->resize(1280, 800);
+        m_fx.window->resize(1280, 800);
         QTest::qWait(300);
         test::clickItem(shown("teacherCard"));
         QTRY_VERIFY(screen->profSubjectsTab()->openedSheet());
@@ -172,26 +106,26 @@ private Q_SLOTS:
         QVERIFY(anglais->property("checked").toBool());
         QVERIFY(findShown(content, QStringLiteral("choice_0"))->property("checked").toBool());
         QTest::qWait(300);
-        test::screenshot(m_window, QStringLiteral("attributions_subject_sheet_1280"));
-        m_window->resize(600, 800);
+        test::screenshot(m_fx.window, QStringLiteral("attributions_subject_sheet_1280"));
+        m_fx.window->resize(600, 800);
         QTest::qWait(400);
-        test::screenshot(m_window, QStringLiteral("attributions_subject_sheet_600"));
+        test::screenshot(m_fx.window, QStringLiteral("attributions_subject_sheet_600"));
 
-        m_backend.clearRequests();
+        m_fx.backend.clearRequests();
         NoticeHost::instance().clear();
         test::clickItem(findShown(content, QStringLiteral("saveButton")));
         QTRY_COMPARE(NoticeHost::instance().message(), QStringLiteral("Matières enregistrées avec succès"));
         QTRY_VERIFY(!screen->profSubjectsTab()->openedSheet());
         QTRY_VERIFY(texts("teacherName").size() == 3);
         QString ids;
-        for (const auto& r : m_backend.requests())
+        for (const auto& r : m_fx.backend.requests())
             if (r.procedure() == "manage_teacher_subjects") ids = QString::fromStdString(r.json()["p_subject_ids"].dump());
         QCOMPARE(ids, QStringLiteral(R"(["d2000000-0000-4000-8000-000000000003","d2000000-0000-4000-8000-000000000001","d2000000-0000-4000-8000-000000000004"])"));
-        QTRY_VERIFY(!m_backend.procedures().empty() && m_backend.procedures().back() == "query_profiles_by_role");
+        QTRY_VERIFY(!m_fx.backend.procedures().empty() && m_fx.backend.procedures().back() == "query_profiles_by_role");
         NoticeHost::instance().clear();
 
         // The second tab, by a tap.
-        m_window->resize(1280, 800);
+        m_fx.window->resize(1280, 800);
         test::clickItem(shown("attributionTab_1"));
         QTRY_COMPARE(screen->currentTab(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(texts("homeroomLine"),
@@ -230,7 +164,7 @@ private Q_SLOTS:
         atWidths(QStringLiteral("activites_rows"));
 
         // The chip "Devoir": the tests give way to the empty line.
-        m_window->resize(1280, 800);
+        m_fx.window->resize(1280, 800);
         QTest::qWait(200);
         test::clickItem(shown("filterChip_Devoir"));
         QTRY_COMPARE(screen->filter(), QStringLiteral("Devoir"));
@@ -239,14 +173,14 @@ private Q_SLOTS:
         QVERIFY(shown("filterChip_Devoir")->property("checked").toBool());
         QVERIFY(!shown("filterChip_Tous")->property("checked").toBool());
         QTest::qWait(200);
-        test::screenshot(m_window, QStringLiteral("activites_devoir_1280"));
+        test::screenshot(m_fx.window, QStringLiteral("activites_devoir_1280"));
         popAll();
     }
 
     void activitiesWithoutClass() {
         J scenario = m_demo;
         scenario["procedures"]["get_classes_by_school"] = J{{"body", J::array()}};
-        m_backend.setScenario(scenario);
+        m_fx.backend.setScenario(scenario);
         QVERIFY(PageStack::instance().push(PageStack::modulePage(QStringLiteral("screens/secretaire/SecretaireActivitesScreen.qml"))));
         QTRY_VERIFY(shown("secretaireActivitesScreen"));
         QTRY_VERIFY_WITH_TIMEOUT(shown("noClass"), 10000);
@@ -254,7 +188,7 @@ private Q_SLOTS:
         QVERIFY(shown("activitesHeading"));
         atWidths(QStringLiteral("activites_no_class"));
         popAll();
-        m_backend.setScenario(m_demo);
+        m_fx.backend.setScenario(m_demo);
     }
 };
 

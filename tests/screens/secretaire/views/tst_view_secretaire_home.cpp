@@ -2,29 +2,15 @@
 // of the "primaire" and the "secondaire" demo school at two widths, the holiday screen (groups, the sheet,
 // "Date invalide"), both convocation steps and "Déjà convoqué", each pushed from its tile. Screenshots are
 // saved for a person to look at.
-#include "screens/shared/discipline_history_screen.h"
-#include "consent/consent_gate_host.h"
 #include "core/days.h"
 #include "core/utils/notice_host.h"
-#include "platform/backend_client.h"
-#include "platform/link_monitor.h"
-#include "platform/preferences_store.h"
 #include "routing/page_stack.h"
-#include "routing/router.h"
 #include "screens/secretaire/secretaire_actions_screen.h"
 #include "screens/secretaire/secretaire_convoquer_parent_screen.h"
 #include "screens/secretaire/secretaire_jours_feries_screen.h"
-#include "services/auth_notifier.h"
-#include "services/connectivity_service.h"
-#include "services/secure_storage_service.h"
-#include "support/in_memory_preferences_store.h"
-#include "support/in_memory_secure_store.h"
-#include "support/test_support.h"
-#include "support/view_harness.h"
+#include "screens/shared/discipline_history_screen.h"
+#include "support/app_view_fixture.h"
 
-#include "dev_backend.h"
-
-#include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QTest>
 
@@ -37,76 +23,23 @@ const QString kPrimarySecretary = QStringLiteral(
 const QString kSecondarySecretary = QStringLiteral(
     R"({"userId":"5c2e9f0a-0d6b-4e43-9a59-200000000001","role":"Secretaire_Prefet","schoolId":"5c2e9f0a-0d6b-4e43-9a59-000000000002","fullName":"Kabeya Sarah","schoolName":"Institut Secondaire Démo","matricule":"SEC002"})");
 
-class SteadyLink : public LinkMonitor {
-public:
-    QCoro::Task<LinkTypes> currentLinks() override {
-        LinkTypes links{LinkType::Wifi};
-        co_return links;
-    }
-};
-
-QQuickItem* findClickable(QQuickItem* root, const QString& text) {
-    if (!root || !root->isVisible()) return nullptr;
-    if (root->property("text").toString() == text && root->metaObject()->indexOfSignal("clicked()") >= 0) return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* found = findClickable(child, text)) return found;
-    return nullptr;
-}
-
-QQuickItem* findShown(QQuickItem* root, const QString& objectName) {
-    if (!root || !root->isVisible()) return nullptr;
-    if (root->objectName() == objectName) return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* found = findShown(child, objectName)) return found;
-    return nullptr;
-}
-
-void visibleTexts(QQuickItem* root, const QString& objectName, QStringList& out) {
-    if (!root || !root->isVisible()) return;
-    if (root->objectName() == objectName) out << root->property("text").toString();
-    for (QQuickItem* child : root->childItems()) visibleTexts(child, objectName, out);
-}
-
 }  // namespace
 
 class TestSecretaireHomeView : public QObject {
     Q_OBJECT
 
-    dev::DevBackend m_backend;
-    std::shared_ptr<InMemoryPreferencesStore> m_prefs = std::make_shared<InMemoryPreferencesStore>();
-    std::shared_ptr<InMemorySecureStore> m_secure = std::make_shared<InMemorySecureStore>();
-    std::unique_ptr<QQmlApplicationEngine> m_engine;
-    QQuickWindow* m_window = nullptr;
+    test::AppViewFixture m_fx;
 
-    QQuickItem* content() const { return m_window->contentItem(); }
-    QStringList shown(const char* objectName) const {
-        QStringList out;
-        visibleTexts(content(), QString::fromUtf8(objectName), out);
-        return out;
-    }
-    void openAs(const QString& session) {
-        m_engine.reset();
-        m_secure->entries.insert(QStringLiteral("user_session"), session);
-        AuthNotifier::instance().updateSession(UserSession::fromJson(session));
-        Router::instance().resetForTesting();
-        QCoro::waitFor(Router::instance().build());
-        QCOMPARE(Router::instance().location(), QStringLiteral("/secretaire/home"));
-        m_engine = std::make_unique<QQmlApplicationEngine>();
-        test::prepareViewEngine(*m_engine);
-        m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Tavrin/window/Main.qml")));
-        QCOMPARE(m_engine->rootObjects().size(), 1);
-        m_window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().first());
-        QVERIFY(m_window);
-        QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    }
+    QStringList texts(const char* objectName) const { return m_fx.texts(QString::fromUtf8(objectName)); }
+    void openAs(const QString& session) { m_fx.reopenSignedIn(session, QStringLiteral("/secretaire/home")); }
     // Clicks the item once it is shown whole inside the window (a sheet or a dialog may still be sliding in).
     void click(const QString& text) {
         QQuickItem* item = nullptr;
         const auto ready = [&] {
-            item = findClickable(content(), text);
+            item = m_fx.clickable(text);
             if (!item) return false;
             const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-            return r.top() >= 0 && r.bottom() <= m_window->height();
+            return r.top() >= 0 && r.bottom() <= m_fx.window->height();
         };
         QTRY_VERIFY2_WITH_TIMEOUT(ready(), qPrintable(text), 10000);
         QTest::qWait(300);  // any opening animation has ended
@@ -115,36 +48,22 @@ class TestSecretaireHomeView : public QObject {
     }
     // Whether the popup of that object name is open.
     bool popupOpen(const char* name) const {
-        for (QObject* p : m_window->findChildren<QObject*>(QString::fromUtf8(name)))
+        for (QObject* p : m_fx.window->findChildren<QObject*>(QString::fromUtf8(name)))
             if (p->property("opened").toBool()) return true;
         return false;
     }
     template <typename T>
     T* stateOf(const char* pageName) {
-        QQuickItem* page = findShown(content(), QString::fromUtf8(pageName));
+        QQuickItem* page = m_fx.shown(QString::fromUtf8(pageName));
         return page ? page->findChild<T*>() : nullptr;
     }
 
 private Q_SLOTS:
     void initTestCase() {
-        test::isolateAppFolders();
-        test::captureQmlWarnings();
         // Wednesday 4 March 2026, 09:00 UTC: a weekday in Kinshasa.
-        Clock::instance().setFake(test::utc(2026, 3, 4, 9, 0));
-        m_backend.loadScenarioFile(qEnvironmentVariable("TAVRIN_TEST_SOURCE_DIR").toStdString() +
-                                   "/devbackend/scenarios/demo.json");
-        m_backend.start();
-        BackendClient::instance().initialize(QString::fromStdString(m_backend.baseUrl()), QStringLiteral("demo-key"));
-        setPreferencesForTesting(m_prefs);
-        SecureStorageService::instance().setStoreForTesting(m_secure);
-        ConnectivityService::instance().setMonitorForTesting(std::make_shared<SteadyLink>());
-        ConsentGateHostState::instance().resetForTesting();
-        ConsentGateHostState::instance().start(true);
+        m_fx.startBackend({.clock = test::utc(2026, 3, 4, 9, 0)});
     }
-    void cleanupTestCase() {
-        m_engine.reset();
-        Clock::instance().setReal();
-    }
+    void cleanupTestCase() { m_fx.stop(); }
 
     // Each demo school's secretary sees its own tiles, wide (rail) and narrow (bottom bar).
     void tiles_data() {
@@ -159,36 +78,36 @@ private Q_SLOTS:
         QFETCH(bool, secondary);
         QFETCH(int, width);
         openAs(secondary ? kSecondarySecretary : kPrimarySecretary);
-        m_window->resize(width, 800);
-        QTRY_VERIFY(findShown(content(), QStringLiteral("secretaireActionsScreen")));
+        m_fx.window->resize(width, 800);
+        QTRY_VERIFY(m_fx.shown(QStringLiteral("secretaireActionsScreen")));
         QStringList expected = {"Convoquer un parent", "Attribuer classes aux professeurs", "Emploi du temps",
                                 "Mettre les bulletins en ligne", "Historique disciplinaire", "Activités pédagogiques",
                                 "Jours fériés et vacances", "Finances"};
         if (!secondary) expected.removeAll(QStringLiteral("Emploi du temps"));
-        QTRY_COMPARE_WITH_TIMEOUT(shown("tile"), expected, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(texts("tile"), expected, 10000);
         for (const char* label : {"Actions", "Classes", "Messages", "Profil"})
-            QVERIFY2(findClickable(content(), QString::fromUtf8(label)), label);
+            QVERIFY2(m_fx.clickable(QString::fromUtf8(label)), label);
         QTest::qWait(300);
-        test::screenshot(m_window, QStringLiteral("secretaire-tiles-%1-%2").arg(secondary ? "secondaire" : "primaire").arg(width));
+        test::screenshot(m_fx.window, QStringLiteral("secretaire-tiles-%1-%2").arg(secondary ? "secondaire" : "primaire").arg(width));
         TAVRIN_NO_QML_WARNINGS();
     }
 
     // The holiday screen from its tile: periods, groups, the sheet, and a day outside every vacation.
     void holidays() {
         openAs(kPrimarySecretary);
-        m_window->resize(1280, 900);
+        m_fx.window->resize(1280, 900);
         click(QStringLiteral("Jours fériés et vacances"));
-        QTRY_VERIFY(findShown(content(), QStringLiteral("joursFeriesVacancesScreen")));
-        QTRY_COMPARE_WITH_TIMEOUT(shown("groupName"), (QStringList{"1ère A", "2ème B", "3ème A"}), 10000);
-        QCOMPARE(shown("periodName"), (QStringList{"Congé de mi-trimestre", "Journée des héros nationaux"}));
-        QVERIFY(shown("holidayChipText").contains(QStringLiteral("Hors vacances")));
+        QTRY_VERIFY(m_fx.shown(QStringLiteral("joursFeriesVacancesScreen")));
+        QTRY_COMPARE_WITH_TIMEOUT(texts("groupName"), (QStringList{"1ère A", "2ème B", "3ème A"}), 10000);
+        QCOMPARE(texts("periodName"), (QStringList{"Congé de mi-trimestre", "Journée des héros nationaux"}));
+        QVERIFY(texts("holidayChipText").contains(QStringLiteral("Hors vacances")));
         QTest::qWait(300);
-        test::screenshot(m_window, QStringLiteral("secretaire-holidays"));
+        test::screenshot(m_fx.window, QStringLiteral("secretaire-holidays"));
 
         auto* screen = stateOf<secretaire::JoursFeriesVacancesScreenState>("joursFeriesVacancesScreen");
         QVERIFY(screen);
         click(QStringLiteral("Ajouter"));
-        QTRY_VERIFY(findShown(content(), QStringLiteral("saveVacationButton")));
+        QTRY_VERIFY(m_fx.shown(QStringLiteral("saveVacationButton")));
         screen->setChosenClassIndex(1);
         screen->setVacationLabel(QStringLiteral("Rattrapage Sciences"));
         click(QStringLiteral("Choisir une date"));
@@ -198,12 +117,12 @@ private Q_SLOTS:
         click(QStringLiteral("OK"));
         QTRY_VERIFY(screen->hasChosenDay());
         QTest::qWait(400);
-        test::screenshot(m_window, QStringLiteral("secretaire-vacation-sheet"));
+        test::screenshot(m_fx.window, QStringLiteral("secretaire-vacation-sheet"));
         screen->addVacationSession();  // "Enregistrer"
         QTRY_VERIFY_WITH_TIMEOUT(popupOpen("dateInvalidDialog"), 10000);
         QVERIFY(!screen->sheetOpen());
         QTest::qWait(400);
-        test::screenshot(m_window, QStringLiteral("secretaire-date-invalide"));
+        test::screenshot(m_fx.window, QStringLiteral("secretaire-date-invalide"));
         click(QStringLiteral("Compris"));
         QTRY_VERIFY(!popupOpen("dateInvalidDialog"));
         PageStack::instance().pop();
@@ -220,9 +139,9 @@ private Q_SLOTS:
     void disciplineHistory() {
         QFETCH(int, width);
         openAs(kPrimarySecretary);
-        m_window->resize(width, 800);
+        m_fx.window->resize(width, 800);
         click(QStringLiteral("Historique disciplinaire"));
-        QTRY_VERIFY(findShown(content(), QStringLiteral("disciplineHistoryScreen")));
+        QTRY_VERIFY(m_fx.shown(QStringLiteral("disciplineHistoryScreen")));
         auto* history = stateOf<DisciplineHistoryScreenState>("disciplineHistoryScreen");
         QVERIFY(history);
         QTRY_VERIFY_WITH_TIMEOUT(!history->loading(), 30000);
@@ -234,7 +153,7 @@ private Q_SLOTS:
         QTRY_COMPARE(history->logs()->count(), 1);
         QCOMPARE(history->selectedType(), QStringLiteral("Renvoi"));
         QTest::qWait(300);
-        test::screenshot(m_window, QStringLiteral("secretaire-historique-%1").arg(width));
+        test::screenshot(m_fx.window, QStringLiteral("secretaire-historique-%1").arg(width));
         PageStack::instance().pop();
         QTRY_COMPARE(PageStack::instance().depth(), 0);
         TAVRIN_NO_QML_WARNINGS();
@@ -243,14 +162,14 @@ private Q_SLOTS:
     // The upload screen from its tile: its own title bar, every class, no photograph button.
     void upload() {
         openAs(kPrimarySecretary);
-        m_window->resize(1280, 800);
+        m_fx.window->resize(1280, 800);
         click(QStringLiteral("Mettre les bulletins en ligne"));
-        QTRY_VERIFY(findShown(content(), QStringLiteral("secretaireBulletinsScreen")));
-        QTRY_VERIFY_WITH_TIMEOUT(findShown(content(), QStringLiteral("reportCardUploadPane")) &&
-                                     !findShown(content(), QStringLiteral("uploadClassesSpinner")), 10000);
-        QVERIFY(!findClickable(content(), QStringLiteral("Prendre une photo")));
+        QTRY_VERIFY(m_fx.shown(QStringLiteral("secretaireBulletinsScreen")));
+        QTRY_VERIFY_WITH_TIMEOUT(m_fx.shown(QStringLiteral("reportCardUploadPane")) &&
+                                     !m_fx.shown(QStringLiteral("uploadClassesSpinner")), 10000);
+        QVERIFY(!m_fx.clickable(QStringLiteral("Prendre une photo")));
         QTest::qWait(300);
-        test::screenshot(m_window, QStringLiteral("secretaire-bulletins"));
+        test::screenshot(m_fx.window, QStringLiteral("secretaire-bulletins"));
         PageStack::instance().pop();
         TAVRIN_NO_QML_WARNINGS();
     }
@@ -258,37 +177,37 @@ private Q_SLOTS:
     // Both convocation steps; the demo's already convoked student opens "Déjà convoqué".
     void convocation() {
         openAs(kPrimarySecretary);
-        m_window->resize(1280, 800);
+        m_fx.window->resize(1280, 800);
         click(QStringLiteral("Convoquer un parent"));
-        QTRY_VERIFY(findShown(content(), QStringLiteral("convoquerParentScreen")));
-        QTRY_VERIFY_WITH_TIMEOUT(findClickable(content(), QStringLiteral("1ère A")), 10000);
+        QTRY_VERIFY(m_fx.shown(QStringLiteral("convoquerParentScreen")));
+        QTRY_VERIFY_WITH_TIMEOUT(m_fx.clickable(QStringLiteral("1ère A")), 10000);
         QTest::qWait(300);
-        test::screenshot(m_window, QStringLiteral("secretaire-convocation-classes"));
+        test::screenshot(m_fx.window, QStringLiteral("secretaire-convocation-classes"));
         click(QStringLiteral("1ère A"));
         auto* screen = stateOf<secretaire::ConvoquerParentScreenState>("convoquerParentScreen");
         QVERIFY(screen);
         QTRY_VERIFY_WITH_TIMEOUT(screen->step() == 2 && !screen->loading(), 10000);
         QCOMPARE(screen->title(), QStringLiteral("Élèves - 1ère A"));
         QTest::qWait(300);
-        test::screenshot(m_window, QStringLiteral("secretaire-convocation-students"));
+        test::screenshot(m_fx.window, QStringLiteral("secretaire-convocation-students"));
         screen->chooseStudent(1);  // Bisimwa Nsimba, already convoked today in the demo
         QTRY_VERIFY(popupOpen("convocationConfirm"));
         QTest::qWait(300);
         screen->confirmQuestion()->answer(true);  // "Confirmer"
         QTRY_VERIFY_WITH_TIMEOUT(popupOpen("alreadyConvokedDialog"), 10000);
         QTest::qWait(300);
-        test::screenshot(m_window, QStringLiteral("secretaire-deja-convoque"));
+        test::screenshot(m_fx.window, QStringLiteral("secretaire-deja-convoque"));
         click(QStringLiteral("Compris"));
         QTRY_VERIFY(!screen->loading());
         QCOMPARE(screen->step(), 2);
         QTRY_VERIFY(!popupOpen("alreadyConvokedDialog"));
         QTest::qWait(400);
         // The back arrow of step 2 returns to the classes.
-        QQuickItem* back = findShown(content(), QStringLiteral("stepBackButton"));
+        QQuickItem* back = m_fx.shown(QStringLiteral("stepBackButton"));
         QVERIFY(back);
         QMetaObject::invokeMethod(back, "clicked");
         QTRY_COMPARE(screen->step(), 1);
-        QVERIFY(findShown(content(), QStringLiteral("convoquerParentScreen")));
+        QVERIFY(m_fx.shown(QStringLiteral("convoquerParentScreen")));
         PageStack::instance().pop();
         TAVRIN_NO_QML_WARNINGS();
     }
