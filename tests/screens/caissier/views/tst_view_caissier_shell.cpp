@@ -13,9 +13,6 @@ namespace {
 const QString kCashier = QStringLiteral(
     R"({"userId":"5c2e9f0a-0d6b-4e43-9a59-100000000006","role":"Caissier","schoolId":"5c2e9f0a-0d6b-4e43-9a59-000000000001","fullName":"Kasongo Paul","schoolName":"Complexe Scolaire Démo","matricule":"CAIS001"})");
 
-// The first visible clickable item whose text is `text`.
-QQuickItem* findText(QQuickItem* root, const QString& text) { return test::findClickable(root, text); }
-
 }  // namespace
 
 class TestCaissierShellView : public QObject {
@@ -33,7 +30,7 @@ private Q_SLOTS:
     void trancheList() {
         QTRY_VERIFY(findShown(content(), QStringLiteral("caissierShell")));
         for (const char* label : {"Tranches", "Paiements", "Suivi", "Profil"})
-            QVERIFY2(findText(content(), QString::fromUtf8(label)), label);
+            QVERIFY2(m_fx.clickable(QString::fromUtf8(label)), label);
         QTRY_COMPARE_WITH_TIMEOUT(shownTexts(QStringLiteral("trancheLabel")),
                                   (QStringList{QStringLiteral("1ère Tranche"), QStringLiteral("2ème Tranche"),
                                                QStringLiteral("3ème Tranche")}),
@@ -93,7 +90,7 @@ private Q_SLOTS:
 
     // Paiements → a class → a student: the summary; a payment's spread stays shown after the sheet closed.
     void paymentSheet() {
-        test::clickItem(findText(content(), QStringLiteral("Paiements")));
+        test::clickItem(m_fx.clickable(QStringLiteral("Paiements")));
         QTRY_VERIFY_WITH_TIMEOUT(findShown(content(), QStringLiteral("paymentClassRow")), 10000);
         QTest::qWait(400);
         test::clickItem(findShown(content(), QStringLiteral("paymentClassRow")));

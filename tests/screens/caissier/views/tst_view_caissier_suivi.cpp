@@ -12,9 +12,6 @@ namespace {
 const QString kCashier = QStringLiteral(
     R"({"userId":"5c2e9f0a-0d6b-4e43-9a59-100000000006","role":"Caissier","schoolId":"5c2e9f0a-0d6b-4e43-9a59-000000000001","fullName":"Kasongo Paul","schoolName":"Complexe Scolaire Démo","matricule":"CAIS001"})");
 
-// The first visible clickable item whose text is `text`.
-QQuickItem* findText(QQuickItem* root, const QString& text) { return test::findClickable(root, text); }
-
 }  // namespace
 
 class TestCaissierSuiviView : public QObject {
@@ -37,7 +34,7 @@ private Q_SLOTS:
 
     void dayTab() {
         QTRY_VERIFY(findShown(content(), QStringLiteral("caissierShell")));
-        test::clickItem(findText(content(), QStringLiteral("Suivi")));
+        test::clickItem(m_fx.clickable(QStringLiteral("Suivi")));
         QTRY_VERIFY_WITH_TIMEOUT(findShown(content(), QStringLiteral("dayPaymentCard")), 10000);
         // The list builds its cards over a few frames: every card is in once the names are.
         QTRY_COMPARE(shownTexts(QStringLiteral("dayStudentName")),

@@ -14,9 +14,6 @@ const QString kSecretary = QStringLiteral(
 [[maybe_unused]] const QString kCashier = QStringLiteral(
     R"({"userId":"5c2e9f0a-0d6b-4e43-9a59-100000000006","role":"Caissier","schoolId":"5c2e9f0a-0d6b-4e43-9a59-000000000001","fullName":"Kasongo Paul","schoolName":"Complexe Scolaire Démo","matricule":"CAIS001"})");
 
-// The first visible clickable item whose text is `text`.
-QQuickItem* findText(QQuickItem* root, const QString& text) { return test::findClickable(root, text); }
-
 }  // namespace
 
 class TestSecretaireSuiviView : public QObject {
@@ -38,9 +35,9 @@ private Q_SLOTS:
     void cleanupTestCase() { m_fx.stop(); }
 
     void refusal() {
-        QTRY_VERIFY_WITH_TIMEOUT(findText(content(), QStringLiteral("Finances")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_fx.clickable(QStringLiteral("Finances")), 10000);
         QTest::qWait(300);
-        test::clickItem(findText(content(), QStringLiteral("Finances")));
+        test::clickItem(m_fx.clickable(QStringLiteral("Finances")));
         QTRY_VERIFY_WITH_TIMEOUT(findShown(content(), QStringLiteral("dayPaymentCard")), 10000);
         QQuickItem* page = findShown(content(), QStringLiteral("caissierSuiviScreen"));
         QVERIFY(page);
