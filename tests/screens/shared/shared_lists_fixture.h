@@ -5,17 +5,13 @@
 #include "platform/clock.h"
 #include "platform/link_monitor.h"
 #include "platform/preferences_store.h"
-#include "support/fake_link_monitor.h"
-#include "support/in_memory_preferences_store.h"
-#include "support/in_memory_secure_store.h"
 #include "services/connectivity_service.h"
 #include "services/session_service.h"
 #include "support/fake_link_monitor.h"
 #include "support/in_memory_preferences_store.h"
+#include "support/in_memory_secure_store.h"
 
 #include "screen_test_support.h"
-#include "support/fake_link_monitor.h"
-#include "support/in_memory_preferences_store.h"
 
 #include <QColor>
 #include <QMetaObject>
