@@ -1,6 +1,7 @@
-// The teacher's five recording forms on the real display, opened from the demo teacher's day, against the demo school of the local stand-in backend: the four tabs,
-// the day's lessons in the wide and the narrow layout, a lesson button that reaches the model, and a page pushed
-// over the shell and popped by each back request, the shell keeping its tab.
+// The teacher's five recording forms on the real display, opened from the demo teacher's day, against the demo
+// school of the local stand-in backend: the homework sheet (its refusal in a notice above it, the day picker),
+// the test dialog, the upcoming interrogation sheet, the absence sheet at 70 % and 95 % of the window, and the
+// pick-up sheet that stays open after a pick-up.
 #include "core/days.h"
 #include "core/utils/notice_host.h"
 #include "screens/professeur/professeur_action_screen.h"
