@@ -16,17 +16,22 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// An operation's end, given by the test: resume() ends the wait of the coroutine suspended on it.
+// An operation's end, given by the test: open() ends the wait of the coroutine suspended on it.
 struct Gate {
     std::coroutine_handle<> waiting;
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> h) noexcept { waiting = h; }
-    void await_resume() const noexcept {}
     void open() { std::exchange(waiting, {}).resume(); }
 };
 
+// The awaiter of a gate (awaiters are taken by value).
+struct GateWait {
+    Gate* gate;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> h) noexcept { gate->waiting = h; }
+    void await_resume() const noexcept {}
+};
+
 QCoro::Task<int> gated(Gate& gate, int value, bool fail) {
-    co_await gate;
+    co_await GateWait{&gate};
     if (fail) throw std::runtime_error("refused");
     co_return value;
 }
