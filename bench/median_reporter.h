@@ -7,6 +7,7 @@
 // by name ("Name/arg").
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -30,6 +31,14 @@ inline void initialize(int* argc, char** argv) {
     benchmark::Initialize(&count, args.data());
 }
 
+// The median of some values (the mean of the middle two for an even count); 0 for none.
+inline double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
 class MedianReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -43,7 +52,10 @@ public:
                     m_times[name] = run.GetAdjustedRealTime();
                     m_cpu[name] = run.GetAdjustedCPUTime();
                 }
-                for (const auto& [counter, value] : run.counters) m_counters[name][counter] = value.value;
+                for (const auto& [counter, value] : run.counters) {
+                    m_counters[name][counter] = value.value;
+                    m_counterRuns[name][counter].push_back(value.value);
+                }
             } else if (run.aggregate_name == "median") {
                 m_times[name] = run.GetAdjustedRealTime();
                 m_cpu[name] = run.GetAdjustedCPUTime();
@@ -69,7 +81,16 @@ public:
         return c == it->second.end() ? -1 : c->second;
     }
 
+    // A counter's value in every repetition, in the order they ran; empty when absent.
+    std::vector<double> counterValues(const std::string& name, const std::string& counter) const {
+        const auto it = m_counterRuns.find(name);
+        if (it == m_counterRuns.end()) return {};
+        const auto c = it->second.find(counter);
+        return c == it->second.end() ? std::vector<double>{} : c->second;
+    }
+
 private:
+    std::map<std::string, std::map<std::string, std::vector<double>>> m_counterRuns;
     std::map<std::string, double> m_times;
     std::map<std::string, double> m_cpu;
     std::map<std::string, bool> m_fromMedian;

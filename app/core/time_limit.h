@@ -12,12 +12,13 @@
 #include <QObject>
 #include <QTimer>
 #include <chrono>
+#include <coroutine>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
+#include <utility>
 
 
 namespace tavrin {
@@ -37,29 +38,42 @@ struct TimeLimited {
 
 namespace detail {
 
-class RaceSignal : public QObject {
-    Q_OBJECT
-Q_SIGNALS:
-    void settled();
-};
-
 template <typename T>
 struct RaceState {
-    RaceSignal signal;
     bool settled = false;
     TimeLimited<T> result;
     std::function<void(TimeLimited<T>)> late;
     // The limit on the real clock: stopped as soon as the race is settled, so that a finished operation
     // leaves no timer running until its limit (thousands of them slow every timer of the thread down).
     std::unique_ptr<QTimer> limit;
+    // The race itself while it waits for either end.
+    std::coroutine_handle<> waiter;
 
-    void settle(TimeLimited<T> r) {
+    // `queueOn` null: the operation ended, and the race goes on at once (its caller resumes in the same turn
+    // of the event loop, as it would awaiting the operation itself). Else the limit ran out: the race goes on
+    // from the event loop of `queueOn`'s thread, never inside the timer's own signal.
+    void settle(TimeLimited<T> r, QObject* queueOn) {
         if (settled) return;
         settled = true;
         if (limit) limit->stop();
         result = std::move(r);
-        Q_EMIT signal.settled();
+        if (!waiter) return;
+        const std::coroutine_handle<> race = std::exchange(waiter, {});
+        if (!queueOn) {
+            race.resume();
+            return;
+        }
+        QMetaObject::invokeMethod(queueOn, [race] { race.resume(); }, Qt::QueuedConnection);
     }
+};
+
+// Suspends the race until it is settled (at once when it already is).
+template <typename T>
+struct RaceSettled {
+    RaceState<T>* state;
+    bool await_ready() const noexcept { return state->settled; }
+    void await_suspend(std::coroutine_handle<> race) noexcept { state->waiter = race; }
+    void await_resume() const noexcept {}
 };
 
 template <typename T>
@@ -76,7 +90,8 @@ QCoro::Task<> runOperation(std::shared_ptr<RaceState<T>> state, QCoro::Task<T> w
         if (state->late) state->late(std::move(r));
         co_return;
     }
-    state->settle(std::move(r));
+    // This frame stays alive while the race goes on: the state it holds outlives the call.
+    state->settle(std::move(r), nullptr);
 }
 
 template <typename T>
@@ -85,7 +100,7 @@ QCoro::Task<> runLimit(std::shared_ptr<RaceState<T>> state, std::chrono::millise
     co_await std::move(wait);
     TimeLimited<T> r;
     r.end = TimeLimited<T>::End::TimedOut;
-    state->settle(std::move(r));
+    state->settle(std::move(r), &Clock::instance());
 }
 
 inline QCoro::Task<Done> asValue(QCoro::Task<> work) {
@@ -109,16 +124,16 @@ QCoro::Task<TimeLimited<T>> raceTimeLimit(QCoro::Task<T> work, std::chrono::mill
             state->limit->setSingleShot(true);
             state->limit->setTimerType(Qt::PreciseTimer);
             detail::RaceState<T>* raw = state.get();  // the timer belongs to the state: it never outlives it
-            QObject::connect(state->limit.get(), &QTimer::timeout, &state->signal, [raw] {
+            QObject::connect(state->limit.get(), &QTimer::timeout, [raw] {
                 TimeLimited<T> r;
                 r.end = TimeLimited<T>::End::TimedOut;
-                raw->settle(std::move(r));
+                raw->settle(std::move(r), raw->limit.get());
             });
             state->limit->start(limit);
         }
-        if (!state->settled) co_await qCoro(&state->signal, &detail::RaceSignal::settled);
+        co_await detail::RaceSettled<T>{state.get()};
     }
-    TimeLimited<T> out = state->result;
+    TimeLimited<T> out = std::move(state->result);
     co_return out;
 }
 

@@ -63,9 +63,15 @@ QCoro::Task<Done> finished(QNetworkReply* reply) {
 void prepare(QNetworkRequest& request) {
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
 #if QT_CONFIG(ssl)
-    QSslConfiguration ssl = request.sslConfiguration();
-    ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    request.setSslConfiguration(ssl);
+    // The peer is always verified. Made once (on the UI thread, which sends every exchange): the default
+    // configuration is never changed by the app, and copying and changing it cost more than the rest of
+    // preparing a request.
+    static const QSslConfiguration verifying = [] {
+        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+        ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        return ssl;
+    }();
+    request.setSslConfiguration(verifying);
 #endif
 }
 
@@ -87,7 +93,7 @@ QCoro::Task<RawReply> exchange(QNetworkAccessManager& network, QNetworkRequest r
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     out.status = status.isValid() ? status.toInt() : 0;
     if (reply->isOpen()) out.body = reply->readAll();
-    for (const auto& pair : reply->rawHeaderPairs()) out.headers.append(pair);
+    out.headers = reply->rawHeaderPairs();
     co_return out;
 }
 
@@ -117,10 +123,10 @@ QString jsonText(const Json& v) {
 }  // namespace
 
 Json classifyBackendReply(int status, const QByteArray& body) {
-    const std::optional<Json> parsed = parseJson(body);
+    std::optional<Json> parsed = parseJson(body);
     if (status >= 200 && status < 300) {
         if (!parsed) throw TransportError(kUnreadable, status);
-        return *parsed;
+        return std::move(*parsed);
     }
     if (parsed && parsed->is_object()) {
         const auto message = parsed->find("message");
@@ -165,7 +171,8 @@ void BackendClient::initialize(const QString& url, const QString& anonKey) {
         (parsed.scheme() != QLatin1String("https") && parsed.scheme() != QLatin1String("http")))
         throw std::invalid_argument("the backend address is not an http(s) address");
     m_url = base;
-    m_anonKey = anonKey;
+    const QByteArray key = anonKey.toUtf8();
+    m_keyHeaders = {{"apikey", key}, {"Authorization", "Bearer " + key}, {"Content-Type", "application/json"}};
     m_initialized = true;
 }
 
@@ -179,27 +186,30 @@ QUrl BackendClient::endpoint(const QString& path) const {
     return QUrl(m_url + path);
 }
 
-HttpHeaders BackendClient::keyHeaders() const {
-    const QByteArray key = m_anonKey.toUtf8();
-    return {{"apikey", key}, {"Authorization", "Bearer " + key}, {"Content-Type", "application/json"}};
-}
-
 HttpHeaders BackendClient::defaultJsonHeaders() { return {{"Content-Type", "application/json; charset=utf-8"}}; }
 
-QCoro::Task<Json> BackendClient::restCall(QByteArray method, QUrl url, Json body, std::chrono::milliseconds timeout) {
+QNetworkRequest BackendClient::keyedRequest(const QUrl& url) const {
     QNetworkRequest request(url);
-    for (const auto& [name, value] : keyHeaders()) request.setRawHeader(name, value);
+    for (const auto& [name, value] : m_keyHeaders) request.setRawHeader(name, value);
+    return request;
+}
+
+QCoro::Task<Json> BackendClient::restCall(QByteArray method, QUrl url, Json body, std::chrono::milliseconds timeout) {
     QByteArray bytes = body.is_discarded() ? QByteArray() : jsonBytes(body);
-    auto task = exchange(network(), request, method, bytes, timeout);
+    auto task = exchange(network(), keyedRequest(url), method, bytes, timeout);
     const RawReply reply = co_await std::move(task);
     co_return readBackendReply(reply);
 }
 
+// The same exchange as restCall, in one coroutine less: every screen's request goes through here.
 QCoro::Task<Json> BackendClient::rpc(QString name, Json params, std::chrono::milliseconds timeout) {
     const QUrl url = endpoint(QStringLiteral("/rest/v1/rpc/") + QString::fromLatin1(QUrl::toPercentEncoding(name)));
-    if (params.is_null()) params = Json::object();
-    auto task = restCall("POST", url, std::move(params), timeout);
-    co_return co_await std::move(task);
+    const QByteArray bytes = params.is_discarded() ? QByteArray()
+                             : params.is_null()    ? QByteArrayLiteral("{}")
+                                                   : jsonBytes(params);
+    auto task = exchange(network(), keyedRequest(url), "POST", bytes, timeout);
+    const RawReply reply = co_await std::move(task);
+    co_return readBackendReply(reply);
 }
 
 QCoro::Task<std::optional<Json>> BackendClient::selectSingle(QString table, QString columns, QString column,

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QNetworkAccessManager>
+#include <QNetworkRequest>
 #include <QPair>
 #include <QString>
 #include <QUrl>
@@ -134,11 +135,11 @@ private:
     BackendClient() = default;
     QCoro::Task<Json> restCall(QByteArray method, QUrl url, Json body, std::chrono::milliseconds timeout);
     QUrl endpoint(const QString& path) const;
-    HttpHeaders keyHeaders() const;
+    QNetworkRequest keyedRequest(const QUrl& url) const;
 
     bool m_initialized = false;
     QString m_url;
-    QString m_anonKey;
+    HttpHeaders m_keyHeaders;  // the public key's headers, sent with every request of the backend's interface
     std::unique_ptr<QNetworkAccessManager> m_network;
 };
 

@@ -67,13 +67,18 @@ Json ApiClient::checkRows(const Json& result) {
     return rows;
 }
 
-QCoro::Task<> ApiClient::setContext(UserSession session) {
+// "set_app_context" for the session (SESSION_INVALID without any request when its user id is empty).
+QCoro::Task<Json> ApiClient::sendContext(const UserSession& session) {
     if (session.userId.isEmpty()) throw AppException::sessionInvalid();
     Json params = Json::object();
     params["p_user_id"] = text(session.userId);
     params["p_role"] = text(session.role);
     params["p_school_id"] = text(session.schoolId);
-    auto task = BackendClient::instance().rpc(QStringLiteral("set_app_context"), std::move(params));
+    return BackendClient::instance().rpc(QStringLiteral("set_app_context"), std::move(params));
+}
+
+QCoro::Task<> ApiClient::setContext(UserSession session) {
+    auto task = sendContext(session);
     co_await std::move(task);
 }
 
@@ -83,7 +88,7 @@ QCoro::Task<Json> ApiClient::call(UserSession session, QString procedure, Json p
     std::exception_ptr failure;
     Json result;
     try {
-        auto context = setContext(session);
+        auto context = sendContext(session);
         co_await std::move(context);
         auto request = BackendClient::instance().rpc(procedure, std::move(params),
                                                      timeout.value_or(BackendClient::kDefaultTimeout));
@@ -111,8 +116,7 @@ QCoro::Task<std::optional<Json>> ApiClient::callFirstRow(UserSession session, QS
 }
 
 QCoro::Task<Json> ApiClient::rpc(QString procedure, Json params, UserSession session) {
-    auto task = call(session, procedure, std::move(params));
-    co_return co_await std::move(task);
+    return call(std::move(session), std::move(procedure), std::move(params));
 }
 
 QCoro::Task<> ApiClient::saveFcmToken(UserSession session, QString token) {

@@ -84,6 +84,7 @@ private:
                            std::optional<std::chrono::milliseconds> timeout = std::nullopt);
     QCoro::Task<Json> callRows(UserSession session, QString procedure, Json params = Json::object());
     QCoro::Task<std::optional<Json>> callFirstRow(UserSession session, QString procedure);
+    static QCoro::Task<Json> sendContext(const UserSession& session);
     static Json sessionParams(const UserSession& session);
     static void requireChecked(const UserSession& session);
     static Json checkRows(const Json& result);
