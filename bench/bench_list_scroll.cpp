@@ -4,7 +4,9 @@
 // line of text, the cards' height) scrolled the same way in the same window. Each frame's render time is
 // taken from the start of its synchronisation (QQuickWindow::beforeSynchronizing) to its swap
 // (QQuickWindow::frameSwapped). Per list: the 95th percentile and the slowest frame of each pass, the median
-// of the passes (--runs N, 5 by default, after one warm-up pass; --step PX per frame, 96 by default).
+// of the passes (--runs N, 5 by default, after one warm-up pass of each; --step PX per frame, 96 by default).
+// A list and its floor stay in the window together (the one not measured hidden) and their passes alternate,
+// so that the shared machine's changing load falls on both alike.
 // Goals: the 95th percentile <= 1.5x the floor's, the slowest frame <= 2x the floor's slowest.
 // TAVRIN_BENCH_SCREENSHOTS=<folder> saves the first screen of each list there (to compare delegates by eye).
 #include <qcoro/qcorotask.h>
@@ -29,6 +31,8 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "core/json.h"
@@ -321,14 +325,27 @@ struct Figures {
     qreal cardHeight = 0;
 };
 
-Figures measure(QQmlEngine& engine, QQuickWindow* window, const Case& c, int runs, qreal step,
-                const std::function<bool(QQuickItem*)>& ready) {
+// One list shown in the window, warmed up, and the passes measured on it so far.
+struct Shown {
+    const char* name = "";
+    std::unique_ptr<QObject> object;
+    QQuickItem* page = nullptr;
+    QQuickItem* list = nullptr;
+    qreal cardHeight = 0;
+    std::vector<double> p95s, maxes, frames;
+};
+
+std::unique_ptr<Shown> open(QQmlEngine& engine, QQuickWindow* window, const Case& c, qreal step,
+                            const std::function<bool(QQuickItem*)>& ready) {
+    auto shown = std::make_unique<Shown>();
+    shown->name = c.name;
     QQmlComponent component(&engine);
     component.setData(c.qml, QUrl(QStringLiteral("qrc:/bench/") + QLatin1String(c.name) + QStringLiteral(".qml")));
     if (!component.isReady()) throw std::runtime_error(component.errorString().toStdString());
-    std::unique_ptr<QObject> object(component.createWithInitialProperties({}, engine.rootContext()));
-    auto* page = qobject_cast<QQuickItem*>(object.get());
+    shown->object.reset(component.createWithInitialProperties({}, engine.rootContext()));
+    auto* page = qobject_cast<QQuickItem*>(shown->object.get());
     if (!page) throw std::runtime_error("not an item");
+    shown->page = page;
     page->setParentItem(window->contentItem());
     page->setSize(window->contentItem()->size());
     QQuickItem* list = nullptr;
@@ -339,35 +356,65 @@ Figures measure(QQmlEngine& engine, QQuickWindow* window, const Case& c, int run
             },
             120000))
         throw std::runtime_error(std::string(c.name) + ": the list did not fill");
+    shown->list = list;
     waitFor([] { return false; }, 500);
     const QString shots = qEnvironmentVariable("TAVRIN_BENCH_SCREENSHOTS");
     if (!shots.isEmpty()) {
         QDir().mkpath(shots);
         window->grabWindow().save(shots + QLatin1Char('/') + QLatin1String(c.name) + QStringLiteral(".png"));
     }
-    Figures out;
     auto* header = list->property("headerItem").value<QQuickItem*>();
     const qreal headerHeight = header ? header->height() : 0;
     const qreal startY = list->property("contentY").toReal();
     scrollOnce(window, list, step);  // warm-up: caches, glyphs, every delegate made once
     // The cards' mean height: the distance scrolled and the last screen, without the header and the margin.
-    out.cardHeight = (list->property("contentY").toReal() - startY + list->height() - headerHeight -
-                      list->property("bottomMargin").toReal()) /
-                     listCount(list);
-    std::vector<double> p95s, maxes, frames;
-    for (int r = 0; r < runs; ++r) {
-        const Pass pass = scrollOnce(window, list, step);
-        p95s.push_back(pass.p95);
-        maxes.push_back(pass.slowest);
-        frames.push_back(pass.frames);
-    }
-    out.p95 = median(p95s);
-    out.slowest = median(maxes);
-    out.frames = int(median(frames));
-    std::printf("%-22s passes %d   frames/pass %d   p95 %s ms   slowest %s ms\n", c.name, runs, out.frames,
-                joined(p95s).c_str(), joined(maxes).c_str());
+    shown->cardHeight = (list->property("contentY").toReal() - startY + list->height() - headerHeight -
+                         list->property("bottomMargin").toReal()) /
+                        listCount(list);
+    return shown;
+}
+
+void measurePass(Shown& shown, Shown& hidden, QQuickWindow* window, qreal step) {
+    hidden.page->setVisible(false);
+    shown.page->setVisible(true);
+    const Pass pass = scrollOnce(window, shown.list, step);
+    shown.p95s.push_back(pass.p95);
+    shown.maxes.push_back(pass.slowest);
+    shown.frames.push_back(pass.frames);
+}
+
+Figures figuresOf(const Shown& shown) {
+    Figures out;
+    out.p95 = median(shown.p95s);
+    out.slowest = median(shown.maxes);
+    out.frames = int(median(shown.frames));
+    out.cardHeight = shown.cardHeight;
+    std::printf("%-22s passes %zu   frames/pass %d   p95 %s ms   slowest %s ms\n", shown.name, shown.p95s.size(),
+                out.frames, joined(shown.p95s).c_str(), joined(shown.maxes).c_str());
     std::fflush(stdout);
-    object.reset();
+    return out;
+}
+
+// A list and its floor, both kept in the window (the one not measured hidden), their passes taken in turns
+// (ours first, then the floor first, and so on) so that a change in the machine's load falls on both.
+std::pair<Figures, Figures> measure(QQmlEngine& engine, QQuickWindow* window, const Case& ours, const char* floorName,
+                                    int runs, qreal step, const std::function<bool(QQuickItem*)>& ready) {
+    std::unique_ptr<Shown> list = open(engine, window, ours, step, ready);
+    list->page->setVisible(false);
+    const QByteArray floorQml = floorPage(list->cardHeight);
+    std::unique_ptr<Shown> floor = open(engine, window, {floorName, floorQml, "floorList"}, step, ready);
+    for (int r = 0; r < runs; ++r) {
+        if (r % 2 == 0) {
+            measurePass(*list, *floor, window, step);
+            measurePass(*floor, *list, window, step);
+        } else {
+            measurePass(*floor, *list, window, step);
+            measurePass(*list, *floor, window, step);
+        }
+    }
+    std::pair<Figures, Figures> out{figuresOf(*list), figuresOf(*floor)};
+    list.reset();
+    floor.reset();
     waitFor([] { return false; }, 300);
     return out;
 }
@@ -433,11 +480,9 @@ int main(int argc, char** argv) {
             secure->session = director;
             AuthNotifier::instance().updateSession(UserSession::fromJson(director));
             link->up = false;
-            history =
+            std::tie(history, historyFloor) =
                 measure(engine, &window, {"discipline history", screenPage("DisciplineHistoryScreen"), "historyList"},
-                        runs, step, filled);
-            historyFloor = measure(engine, &window, {"floor (history)", floorPage(history.cardHeight), "floorList"},
-                                   runs, step, filled);
+                        "floor (history)", runs, step, filled);
         }
         if (only != "history") {
             const QString cashierSession =
@@ -445,10 +490,9 @@ int main(int argc, char** argv) {
             secure->session = cashierSession;
             AuthNotifier::instance().updateSession(UserSession::fromJson(cashierSession));
             link->up = true;
-            cashier = measure(engine, &window, {"cashier's day", screenPage("CaissierSuiviScreen"), "dayPaymentList"},
-                              runs, step, filled);
-            cashierFloor = measure(engine, &window, {"floor (cashier)", floorPage(cashier.cardHeight), "floorList"},
-                                   runs, step, filled);
+            std::tie(cashier, cashierFloor) =
+                measure(engine, &window, {"cashier's day", screenPage("CaissierSuiviScreen"), "dayPaymentList"},
+                        "floor (cashier)", runs, step, filled);
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_list_scroll: %s\n", e.what());
