@@ -62,11 +62,7 @@ QCoro::Task<Done> finished(QNetworkReply* reply) {
 
 void prepare(QNetworkRequest& request) {
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-#if QT_CONFIG(ssl)
-    QSslConfiguration ssl = request.sslConfiguration();
-    ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    request.setSslConfiguration(ssl);
-#endif
+    applyTlsSettings(request);
 }
 
 QCoro::Task<RawReply> exchange(QNetworkAccessManager& network, QNetworkRequest request, QByteArray method,
@@ -115,6 +111,20 @@ QString jsonText(const Json& v) {
 }
 
 }  // namespace
+
+void applyTlsSettings(QNetworkRequest& request) {
+#if QT_CONFIG(ssl)
+    // Reading a request's TLS settings loads the TLS backend and its libraries: a plain http request, which has
+    // no use for them, leaves them alone. (Were it redirected to https, that hop would take the default
+    // settings, whose client check is this same peer verification.)
+    if (request.url().scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0) return;
+    QSslConfiguration ssl = request.sslConfiguration();
+    ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    request.setSslConfiguration(ssl);
+#else
+    Q_UNUSED(request);
+#endif
+}
 
 Json classifyBackendReply(int status, const QByteArray& body) {
     const std::optional<Json> parsed = parseJson(body);
