@@ -18,16 +18,11 @@ Page {
         view: page
     }
 
-    // The title bar, built when the tab is first shown with a session.
-    header: ShownContent {
+    header: TavAppBar {
+        objectName: "profileAppBar"
         visible: !screenState.loading && screenState.hasSession
-        sourceComponent: Component {
-            TavAppBar {
-                objectName: "profileAppBar"
-                title: "Mon Profil"
-                implyBackButton: true
-            }
-        }
+        title: "Mon Profil"
+        implyBackButton: true
     }
 
     // One row of information: a dark-blue icon, then the label over the value, both centred on the row. Placed
