@@ -1,6 +1,7 @@
 #include "kit/screen_state.h"
 
 #include "core/utils/notice_host.h"
+#include "platform/heap_trim.h"
 
 namespace tavrin {
 
@@ -37,6 +38,8 @@ void ScreenState::setLoading(bool loading) {
     if (m_loading == loading) return;
     m_loading = loading;
     Q_EMIT loadingChanged();
+    // What the load freed (its reply, the decoded rows) goes back to the system.
+    if (!loading) handBackFreeHeapSoon();
 }
 
 void ScreenState::setBusy(bool busy) {

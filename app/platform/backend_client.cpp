@@ -62,17 +62,7 @@ QCoro::Task<Done> finished(QNetworkReply* reply) {
 
 void prepare(QNetworkRequest& request) {
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-#if QT_CONFIG(ssl)
-    // The peer is always verified. Made once (on the UI thread, which sends every exchange): the default
-    // configuration is never changed by the app, and copying and changing it cost more than the rest of
-    // preparing a request.
-    static const QSslConfiguration verifying = [] {
-        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-        ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
-        return ssl;
-    }();
-    request.setSslConfiguration(verifying);
-#endif
+    applyTlsSettings(request);
 }
 
 QCoro::Task<RawReply> exchange(QNetworkAccessManager& network, QNetworkRequest request, QByteArray method,
@@ -121,6 +111,26 @@ QString jsonText(const Json& v) {
 }
 
 }  // namespace
+
+void applyTlsSettings(QNetworkRequest& request) {
+#if QT_CONFIG(ssl)
+    // Reading a request's TLS settings loads the TLS backend and its libraries: a plain http request, which has
+    // no use for them, leaves them alone. (Were it redirected to https, that hop would take the default
+    // settings, whose client check is this same peer verification.)
+    if (request.url().scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0) return;
+    // Made once, on the first https request (on the UI thread, which sends every exchange): the default
+    // configuration is never changed by the app, and copying and changing it for each request cost more than
+    // the rest of preparing it.
+    static const QSslConfiguration verifying = [] {
+        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+        ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        return ssl;
+    }();
+    request.setSslConfiguration(verifying);
+#else
+    Q_UNUSED(request);
+#endif
+}
 
 Json classifyBackendReply(int status, const QByteArray& body) {
     std::optional<Json> parsed = parseJson(body);

@@ -87,6 +87,10 @@ struct HttpResult {
     bool ok() const { return status >= 200 && status < 300; }
 };
 
+// The TLS settings of every request to the backend and its file stores: an https request verifies its peer;
+// a plain http one is left without TLS settings (reading them would load the TLS backend for nothing).
+void applyTlsSettings(QNetworkRequest& request);
+
 // The one classification of what the backend answered (`status` its HTTP status, `body` the whole body): the
 // decoded JSON of a 2xx reply (an empty body gives null); a BackendError for any other status whose body is a
 // JSON object with a text "message"; a TransportError for everything else.

@@ -6,7 +6,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QSslConfiguration>
 #include <memory>
 #include <qcoro/qcoronetworkreply.h>
 
@@ -32,11 +31,7 @@ QCoro::Task<HttpResult> transferFile(HttpRequest request, QIODevice* body, std::
                                                                    ? QNetworkRequest::NoLessSafeRedirectPolicy
                                                                    : QNetworkRequest::ManualRedirectPolicy);
     req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-#if QT_CONFIG(ssl)
-    QSslConfiguration ssl = req.sslConfiguration();
-    ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    req.setSslConfiguration(ssl);
-#endif
+    applyTlsSettings(req);
     QNetworkAccessManager& network = BackendClient::instance().network();
     QNetworkReply* raw = nullptr;
     if (body)

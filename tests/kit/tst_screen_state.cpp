@@ -1,13 +1,18 @@
-// The screen base's rules: "latest answer wins" with two delayed answers in both orders, and the guard that
-// stops a coroutine whose screen or view went away during its wait.
+// The screen base's rules: "latest answer wins" with two delayed answers in both orders, the guard that
+// stops a coroutine whose screen or view went away during its wait, and the freed heap handed back when a load
+// ends.
 #include "kit/screen_state.h"
 #include "platform/clock.h"
 #include "support/await.h"
 #include "support/test_support.h"
 
+#include <QFile>
 #include <QTest>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <vector>
 #include <qcoro/qcorotask.h>
 
 using namespace tavrin;
@@ -37,6 +42,14 @@ public:
         ++shownChanges;
     }
 };
+
+// This process's resident memory in KiB (/proc/self/statm), -1 when it cannot be read.
+qint64 residentKb() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly)) return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * 4 : -1;
+}
 
 }  // namespace
 
@@ -130,6 +143,36 @@ private Q_SLOTS:
         QCOMPARE(screen.noticeView(), static_cast<QObject*>(nullptr));
         QVERIFY(!screen.isShown());
     }
+
+#if defined(__GLIBC__)
+    // 16 MiB of small blocks freed inside the heap (a block still in use above them keeps the C library from
+    // giving them back by itself) stay resident until a load ends; then they are handed back, once the event
+    // that ended the load has been handled.
+    void loadEndHandsFreedHeapBack() {
+        struct Loading : ScreenState {
+            using ScreenState::setLoading;
+        } screen;
+        constexpr int kBlocks = 4096;
+        constexpr size_t kBlockSize = 4000;
+        std::vector<char*> blocks;
+        for (int i = 0; i < kBlocks; ++i) {
+            blocks.push_back(static_cast<char*>(std::malloc(kBlockSize)));
+            QVERIFY(blocks.back());
+            std::memset(blocks.back(), 1, kBlockSize);
+        }
+        for (int i = 0; i + 1 < kBlocks; ++i) std::free(blocks[size_t(i)]);
+        QCoreApplication::processEvents();
+        const qint64 held = residentKb();
+        QVERIFY(held > 0);
+        screen.setLoading(true);
+        QCoreApplication::processEvents();
+        QVERIFY2(residentKb() > held - 4096, "the heap was handed back while loading");
+        screen.setLoading(false);
+        QTRY_VERIFY2(residentKb() < held - 8192, qPrintable(QStringLiteral("resident %1 KiB, %2 KiB before")
+                                                                .arg(residentKb()).arg(held)));
+        std::free(blocks.back());
+    }
+#endif
 };
 
 QTEST_GUILESS_MAIN(TestScreenState)

@@ -75,6 +75,55 @@ private Q_SLOTS:
         TAVRIN_NO_QML_WARNINGS();
     }
 
+    // Wide, after the day: the "Notes" and "Profil" tabs, first shown now, draw their content; the profile's
+    // information rows put their icon at the left, centred on the label and value beside it.
+    void wideTabsShownAfterTheDay() {
+        QQuickItem* frame = findShown(m_window->contentItem(), QStringLiteral("professeurFrame"));
+        QVERIFY(frame);
+        test::clickItem(findClickable(m_window->contentItem(), QStringLiteral("Notes")));
+        QTRY_COMPARE(frame->property("currentIndex").toInt(), 2);
+        QTRY_VERIFY(findShown(m_window->contentItem(), QStringLiteral("professeurNotesScreen")));
+        QTest::qWait(400);
+        test::screenshot(m_window, QStringLiteral("professeur_notes_1280"));
+
+        test::clickItem(findClickable(m_window->contentItem(), QStringLiteral("Profil")));
+        QTRY_COMPARE(frame->property("currentIndex").toInt(), 3);
+        QTRY_VERIFY(findShown(m_window->contentItem(), QStringLiteral("profileScroller")));
+        for (const char* name : {"schoolRow", "matriculeRow"}) {
+            QQuickItem* row = nullptr;
+            QTRY_VERIFY2((row = findShown(m_window->contentItem(), QString::fromLatin1(name))) && row->height() > 0,
+                         name);
+            const QList<QQuickItem*> parts = row->childItems();
+            QVERIFY2(parts.size() >= 2, name);
+            QQuickItem* icon = parts.at(0);
+            QQuickItem* texts = parts.at(1);
+            QTRY_VERIFY2(texts->x() >= icon->width() && texts->height() > 0, name);
+            QCOMPARE(icon->x(), 0.0);
+            QVERIFY2(icon->width() > 0 && icon->height() > 0, name);
+            // The texts fill the row's height; the icon and the texts are centred on the row (a pixel of
+            // rounding allowed).
+            const auto laidOut = [&] {
+                const qreal rowMiddle = row->height() / 2;
+                return qAbs(texts->height() - row->height()) <= 1.0 &&
+                       qAbs(icon->y() + icon->height() / 2 - rowMiddle) <= 1.0 &&
+                       qAbs(texts->y() + texts->height() / 2 - rowMiddle) <= 1.0;
+            };
+            QTRY_VERIFY2(laidOut(), qPrintable(QStringLiteral("%1: row height %2, texts at %3 height %4, icon at %5")
+                                                   .arg(QLatin1String(name)).arg(row->height()).arg(texts->y())
+                                                   .arg(texts->height()).arg(icon->y())));
+        }
+        QTest::qWait(400);
+        test::screenshot(m_window, QStringLiteral("professeur_profile_1280"));
+
+        test::clickItem(findClickable(m_window->contentItem(), QStringLiteral("Classe")));
+        QTRY_COMPARE(frame->property("currentIndex").toInt(), 0);
+        QTest::qWait(400);
+        test::screenshot(m_window, QStringLiteral("professeur_classe_1280"));
+        test::clickItem(findClickable(m_window->contentItem(), QStringLiteral("Action")));
+        QTRY_COMPARE(frame->property("currentIndex").toInt(), 1);
+        TAVRIN_NO_QML_WARNINGS();
+    }
+
     // Narrow: the pager stays on the "Action" tab, which loads again and shows the same day; a lesson button
     // opens its form over the day.
     void narrowShowsTheDay() {
