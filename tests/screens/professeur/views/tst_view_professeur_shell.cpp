@@ -78,20 +78,20 @@ private Q_SLOTS:
     // Wide, after the day: the "Notes" and "Profil" tabs, first shown now, draw their content; the profile's
     // information rows put their icon at the left, centred on the label and value beside it.
     void wideTabsShownAfterTheDay() {
-        QQuickItem* frame = findShown(m_window->contentItem(), QStringLiteral("professeurFrame"));
+        QQuickItem* frame = m_fx.shown(QStringLiteral("professeurFrame"));
         QVERIFY(frame);
-        test::clickItem(findClickable(m_window->contentItem(), QStringLiteral("Notes")));
+        test::clickItem(m_fx.clickable(QStringLiteral("Notes")));
         QTRY_COMPARE(frame->property("currentIndex").toInt(), 2);
-        QTRY_VERIFY(findShown(m_window->contentItem(), QStringLiteral("professeurNotesScreen")));
+        QTRY_VERIFY(m_fx.shown(QStringLiteral("professeurNotesScreen")));
         QTest::qWait(400);
-        test::screenshot(m_window, QStringLiteral("professeur_notes_1280"));
+        test::screenshot(m_fx.window, QStringLiteral("professeur_notes_1280"));
 
-        test::clickItem(findClickable(m_window->contentItem(), QStringLiteral("Profil")));
+        test::clickItem(m_fx.clickable(QStringLiteral("Profil")));
         QTRY_COMPARE(frame->property("currentIndex").toInt(), 3);
-        QTRY_VERIFY(findShown(m_window->contentItem(), QStringLiteral("profileScroller")));
+        QTRY_VERIFY(m_fx.shown(QStringLiteral("profileScroller")));
         for (const char* name : {"schoolRow", "matriculeRow"}) {
             QQuickItem* row = nullptr;
-            QTRY_VERIFY2((row = findShown(m_window->contentItem(), QString::fromLatin1(name))) && row->height() > 0,
+            QTRY_VERIFY2((row = m_fx.shown(QString::fromLatin1(name))) && row->height() > 0,
                          name);
             const QList<QQuickItem*> parts = row->childItems();
             QVERIFY2(parts.size() >= 2, name);
@@ -113,13 +113,13 @@ private Q_SLOTS:
                                                    .arg(texts->height()).arg(icon->y())));
         }
         QTest::qWait(400);
-        test::screenshot(m_window, QStringLiteral("professeur_profile_1280"));
+        test::screenshot(m_fx.window, QStringLiteral("professeur_profile_1280"));
 
-        test::clickItem(findClickable(m_window->contentItem(), QStringLiteral("Classe")));
+        test::clickItem(m_fx.clickable(QStringLiteral("Classe")));
         QTRY_COMPARE(frame->property("currentIndex").toInt(), 0);
         QTest::qWait(400);
-        test::screenshot(m_window, QStringLiteral("professeur_classe_1280"));
-        test::clickItem(findClickable(m_window->contentItem(), QStringLiteral("Action")));
+        test::screenshot(m_fx.window, QStringLiteral("professeur_classe_1280"));
+        test::clickItem(m_fx.clickable(QStringLiteral("Action")));
         QTRY_COMPARE(frame->property("currentIndex").toInt(), 1);
         TAVRIN_NO_QML_WARNINGS();
     }
