@@ -144,7 +144,8 @@ private Q_SLOTS:
         QVERIFY(!screen.isShown());
     }
 
-#if defined(__GLIBC__)
+    // (Not under the address sanitizer: its allocator keeps a heap of its own, which the C library cannot trim.)
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
     // 16 MiB of small blocks freed inside the heap (a block still in use above them keeps the C library from
     // giving them back by itself) stay resident until a load ends; then they are handed back, once the event
     // that ended the load has been handled.
