@@ -144,12 +144,14 @@ private Q_SLOTS:
         QVERIFY(!screen.isShown());
     }
 
-    // (Not under the address sanitizer: its allocator keeps a heap of its own, which the C library cannot trim.)
-#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
     // 16 MiB of small blocks freed inside the heap (a block still in use above them keeps the C library from
     // giving them back by itself) stay resident until a load ends; then they are handed back, once the event
     // that ended the load has been handled.
     void loadEndHandsFreedHeapBack() {
+#if !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__)
+        // Only the C library's own heap is handed back; the address sanitizer's allocator keeps a heap of its own.
+        QSKIP("needs the C library's own heap");
+#endif
         struct Loading : ScreenState {
             using ScreenState::setLoading;
         } screen;
@@ -173,7 +175,6 @@ private Q_SLOTS:
                                                                 .arg(residentKb()).arg(held)));
         std::free(blocks.back());
     }
-#endif
 };
 
 QTEST_GUILESS_MAIN(TestScreenState)
