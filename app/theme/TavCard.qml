@@ -12,6 +12,8 @@ Item {
     property real borderWidth: 1
     property real elevation: AppTheme.cardElevation
     property color shadowColor: AppTheme.cardShadow
+    // The colour the card lies on, where it is known: an opaque one lets its frame be drawn without blending.
+    property color backdrop: "transparent"
     property real padding: 0
     implicitWidth: body.childrenRect.width + 2 * padding
     implicitHeight: body.childrenRect.height + 2 * padding
@@ -24,6 +26,7 @@ Item {
         borderWidth: root.borderWidth
         elevation: root.elevation
         shadowColor: root.shadowColor
+        backdrop: root.backdrop
     }
     Item {
         id: body

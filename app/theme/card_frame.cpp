@@ -3,11 +3,13 @@
 #include <QMutex>
 #include <QQuickWindow>
 #include <QSGImageNode>
-#include <QSGRectangleNode>
+#include <QSGSimpleRectNode>
 #include <QSGTexture>
 #include <QtMath>
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -79,6 +81,7 @@ QImage paintFrame(const CardFrame::Look& look, QSize box, int left, int bottom) 
     const qreal border = look.borderColor.alpha() > 0 ? std::min<qreal>(look.borderWidth, std::min(w, h) / 2) : 0;
     const QRectF inner = outer.adjusted(border, border, -border, -border);
     const qreal innerRadius = std::max<qreal>(0, std::min({qreal(look.radius), w / 2, h / 2}) - border);
+    const bool opaqueBackdrop = look.backdrop.isValid() && look.backdrop.alpha() == 255;
     for (int y = 0; y < image.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x) {
@@ -105,9 +108,16 @@ QImage paintFrame(const CardFrame::Look& look, QSize box, int left, int bottom) 
                                   (body.a + rim.a) * outside};
                 pixel.over(box);
             }
+            if (opaqueBackdrop) {
+                Premultiplied under = Premultiplied::of(look.backdrop, 1);
+                under.over(pixel);
+                pixel = under;
+            }
             line[x] = qRgba(qRound(pixel.r * 255), qRound(pixel.g * 255), qRound(pixel.b * 255), qRound(pixel.a * 255));
         }
     }
+    // Without an alpha channel its texture is drawn as opaque.
+    if (opaqueBackdrop) image.convertTo(QImage::Format_RGB32);
     return image;
 }
 
@@ -150,13 +160,74 @@ Painted painted(const CardFrame::Look& look, QSize box) {
     return cache().back().painted;
 }
 
-// The frame's nodes: the image's texture (owned here) and the pieces drawn from it.
+// Each window keeps one texture per painted image, shared by every frame of that look it draws: frames
+// then differ in nothing but their rectangles, so the renderer draws a list's frames (and the texts between
+// them) in a few merged batches, and a new card uploads nothing. A texture lives until the window's scene
+// graph goes; past kTexturesPerWindow, textures no frame uses any more are released.
+struct SharedTexture {
+    CardFrame::Look look;
+    QSize box;
+    QSGTexture* texture = nullptr;
+};
+using TextureRef = std::shared_ptr<SharedTexture>;
+constexpr std::size_t kTexturesPerWindow = 64;
+
+QMutex textureMutex;
+std::unordered_map<QQuickWindow*, std::vector<TextureRef>>& windowTextures() {
+    static std::unordered_map<QQuickWindow*, std::vector<TextureRef>> textures;
+    return textures;
+}
+
+void releaseTextures(QQuickWindow* win, bool forgetWindow) {
+    QMutexLocker lock(&textureMutex);
+    auto& all = windowTextures();
+    const auto it = all.find(win);
+    if (it == all.end()) return;
+    for (const TextureRef& shared : it->second) {
+        delete shared->texture;
+        shared->texture = nullptr;
+    }
+    it->second.clear();
+    if (forgetWindow) all.erase(it);
+}
+
+// Called on the window's render thread while its scene graph is being built.
+TextureRef textureFor(QQuickWindow* win, const CardFrame::Look& look, QSize box, const QImage& image) {
+    QMutexLocker lock(&textureMutex);
+    auto& all = windowTextures();
+    auto it = all.find(win);
+    if (it == all.end()) {
+        it = all.emplace(win, std::vector<TextureRef>{}).first;
+        // The scene graph's textures go with it (its nodes are gone by then); the window's entry with the window.
+        QObject::connect(win, &QQuickWindow::sceneGraphInvalidated, win, [win] { releaseTextures(win, false); },
+                         Qt::DirectConnection);
+        QObject::connect(win, &QObject::destroyed, [win] { releaseTextures(win, true); });
+    }
+    std::vector<TextureRef>& textures = it->second;
+    for (const TextureRef& shared : textures)
+        if (shared->texture && shared->look == look && shared->box == box) return shared;
+    if (textures.size() >= kTexturesPerWindow) {
+        // Only the cache holds these: no frame draws from them.
+        const auto unused = std::remove_if(textures.begin(), textures.end(), [](const TextureRef& shared) {
+            if (shared.use_count() > 1) return false;
+            delete shared->texture;
+            shared->texture = nullptr;
+            return true;
+        });
+        textures.erase(unused, textures.end());
+    }
+    auto shared = std::make_shared<SharedTexture>();
+    shared->look = look;
+    shared->box = box;
+    shared->texture = win->createTextureFromImage(image);
+    textures.push_back(shared);
+    return shared;
+}
+
+// The frame's nodes: the pieces drawn from its window's texture of the look.
 class FrameNode : public QSGNode {
 public:
-    ~FrameNode() override {
-        clear();
-        delete texture;
-    }
+    ~FrameNode() override { clear(); }
     void clear() {
         while (QSGNode* child = firstChild()) {
             removeChildNode(child);
@@ -166,11 +237,9 @@ public:
         fills.clear();
     }
 
-    CardFrame::Look look;
-    QSize box;  // empty: cut in nine
-    QSGTexture* texture = nullptr;
+    TextureRef texture;
     std::vector<QSGImageNode*> images;
-    std::vector<QSGRectangleNode*> fills;
+    std::vector<QSGSimpleRectNode*> fills;
     QSizeF size;
 };
 
@@ -228,6 +297,12 @@ void CardFrame::setShadowColor(const QColor& color) {
     changed();
 }
 
+void CardFrame::setBackdrop(const QColor& color) {
+    if (m_look.backdrop == color) return;
+    m_look.backdrop = color;
+    changed();
+}
+
 CardFrame::Cut CardFrame::cutFor(const Look& look) {
     Cut cut;
     const int r = look.radius;
@@ -262,26 +337,25 @@ QSGNode* CardFrame::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
                           ? QSize(std::max(1, qRound(size.width())), std::max(1, qRound(size.height())))
                           : QSize();
     if (!node) node = new FrameNode;
-    if (node->texture && node->look == look && node->box == box && node->size == size) return node;
+    const bool current = node->texture && node->texture->texture && node->texture->look == look &&
+                         node->texture->box == box;
+    if (current && node->size == size) return node;
 
     const Painted art = painted(look, box);
-    if (!node->texture || !(node->look == look) || node->box != box) {
+    if (!current) {
         node->clear();
-        delete node->texture;
-        node->texture = win->createTextureFromImage(art.image);
-        node->look = look;
-        node->box = box;
+        node->texture = textureFor(win, look, box, art.image);
         const int images = box.isEmpty() ? 8 : 1;
         const int fills = box.isEmpty() ? 3 : 0;
         for (int i = 0; i < fills; ++i) {
-            QSGRectangleNode* fill = win->createRectangleNode();
+            auto* fill = new QSGSimpleRectNode;
             fill->setColor(look.color);
             node->fills.push_back(fill);
             node->appendChildNode(fill);
         }
         for (int i = 0; i < images; ++i) {
             QSGImageNode* image = win->createImageNode();
-            image->setTexture(node->texture);
+            image->setTexture(node->texture->texture);
             image->setOwnsTexture(false);
             image->setFiltering(QSGTexture::Nearest);
             node->images.push_back(image);

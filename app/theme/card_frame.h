@@ -7,6 +7,11 @@
 //
 // The shadow is the stacked outline shadow of TavShadow: `elevation` outlines, the n-th (from 1) spread n px
 // wider and taller than the box, centred horizontally and growing downwards, its opacity 1 - (n-1)/(e+1).
+//
+// `backdrop` is the colour the card lies on, when the caller knows it (a list of cards on its page's
+// background). An opaque backdrop is painted into the image under the shadow: the whole frame is then
+// opaque, the renderer draws it without blending, and the texts of a list's cards (no longer lying on a
+// blended frame) are drawn together. The look is the same wherever the backdrop is the colour behind.
 #include <QColor>
 #include <QImage>
 #include <QQuickItem>
@@ -23,6 +28,7 @@ class CardFrame : public QQuickItem {
     Q_PROPERTY(qreal borderWidth READ borderWidth WRITE setBorderWidth NOTIFY lookChanged)
     Q_PROPERTY(qreal elevation READ elevation WRITE setElevation NOTIFY lookChanged)
     Q_PROPERTY(QColor shadowColor READ shadowColor WRITE setShadowColor NOTIFY lookChanged)
+    Q_PROPERTY(QColor backdrop READ backdrop WRITE setBackdrop NOTIFY lookChanged)
 public:
     // What the image is painted from; equal looks share one image.
     struct Look {
@@ -33,6 +39,7 @@ public:
         int elevation = 0;
         QColor shadowColor;
         int scale = 1;  // device pixels per item pixel
+        QColor backdrop = QColor(Qt::transparent);  // painted under the shadow when opaque
         bool operator==(const Look&) const = default;
     };
     // Where the frame's box sits in the image and how it is cut, in item pixels (the image is `scale`
@@ -63,6 +70,8 @@ public:
     void setElevation(qreal elevation);
     QColor shadowColor() const { return m_look.shadowColor; }
     void setShadowColor(const QColor& color);
+    QColor backdrop() const { return m_look.backdrop; }
+    void setBackdrop(const QColor& color);
 
     static Cut cutFor(const Look& look);
     // The image of a look (shared, painted once); also what the tests compare against the drawn frame.

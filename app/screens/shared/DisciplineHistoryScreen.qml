@@ -8,7 +8,10 @@ import Tavrin
 Page {
     id: page
     objectName: "disciplineHistoryScreen"
-    background: Rectangle { color: "#F1F5F9" }
+    background: Rectangle {
+        id: pageFloor
+        color: "#F1F5F9"
+    }
 
     DisciplineHistoryScreenState {
         id: screen
@@ -122,6 +125,7 @@ Page {
             TavCard {
                 id: card
                 objectName: "historyCard_" + entry.index
+                backdrop: pageFloor.color
                 width: Math.min(entry.width - 2 * AppTheme.cardMarginH, 720)
                 height: content.implicitHeight + 28
                 x: (entry.width - width) / 2

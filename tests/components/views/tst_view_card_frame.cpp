@@ -1,6 +1,8 @@
 // The card frame drawn from its pre-rendered pieces looks like the card it replaced: a rounded rectangle
 // with a border over TavShadow's stacked outlines. Both are drawn side by side in one window and compared
-// pixel by pixel, at card sizes and looks the screens use, after a resize and after a change of look.
+// pixel by pixel, at card sizes and looks the screens use, after a resize and after a change of look, with
+// and without the page's colour given as the frame's backdrop. Frames of one look share their window's
+// texture: many looks in one window, and a scene graph rebuilt under them, still draw each frame right.
 #include "support/view_harness.h"
 #include "theme/card_frame.h"
 
@@ -8,6 +10,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QQuickStyle>
+#include <QSignalSpy>
 
 using namespace tavrin;
 using namespace tavrin::test;
@@ -31,6 +34,7 @@ Window {
     property color cardColor: "#FFFFFF"
     property color cardBorderColor: "#E2E6ED"
     property color cardShadow: "#1A1E3A8A"
+    property color cardBackdrop: "transparent"
     Item {
         x: 20; y: 20
         width: boxWidth; height: boxHeight
@@ -58,6 +62,35 @@ Window {
         borderWidth: cardBorder
         elevation: cardElevation
         shadowColor: cardShadow
+        backdrop: cardBackdrop
+    }
+}
+)";
+
+// Seventy looks in one window (more than a window keeps textures for), each frame's border its own colour.
+const QByteArray kManyLooks = R"(
+import QtQuick
+import Tavrin
+Window {
+    width: 700
+    height: 300
+    visible: true
+    color: "#F1F5F9"
+    Repeater {
+        model: 70
+        TavCardFrame {
+            required property int index
+            x: 5 + (index % 10) * 70
+            y: 5 + Math.floor(index / 10) * 42
+            width: 60
+            height: 34
+            radius: 6
+            elevation: 2
+            shadowColor: "#1A1E3A8A"
+            borderWidth: 1
+            borderColor: Qt.rgba(index / 70, 0.5, 1 - index / 70, 1)
+            backdrop: index % 2 ? "#F1F5F9" : "transparent"
+        }
     }
 }
 )";
@@ -92,6 +125,7 @@ class TestCardFrame : public QObject {
     // differ a little (the pixels along the four corners' outlines, by less than a quarter of full scale).
     static void expectSame(QQuickWindow* window, QSize box, qreal radius, qreal elevation, const char* what) {
         const QImage shot = window->grabWindow().convertToFormat(QImage::Format_RGB32);
+        QVERIFY2(shot.width() >= 760 && shot.height() >= 300, what);  // a window drawn, not an empty grab
         const Difference d = compare(shot, box);
         const int curvePixels = int(4 * 3 * (radius + elevation));
         if (d.pixels > curvePixels || d.largest > 64) {
@@ -118,6 +152,12 @@ private slots:
         QCOMPARE(CardFrame::imageFor(look).cacheKey(), first.cacheKey());
         look.scale = 2;
         QCOMPARE(CardFrame::imageFor(look).size(), first.size() * 2);
+        // On an opaque backdrop the image has no transparency left, so it is drawn without blending.
+        QVERIFY(first.hasAlphaChannel());
+        look.backdrop = QColor("#F1F5F9");
+        const QImage onPage = CardFrame::imageFor(look);
+        QVERIFY(!onPage.hasAlphaChannel());
+        QCOMPARE(onPage.pixelColor(0, 0), QColor("#F1F5F9"));  // outside the shadow: the backdrop itself
     }
 
     void looksLikeTheStackedCard_data() {
@@ -127,12 +167,20 @@ private slots:
         QTest::addColumn<qreal>("border");
         QTest::addColumn<QString>("borderColor");
         QTest::addColumn<QString>("shadow");
-        QTest::newRow("list card") << QSize(300, 120) << 16.0 << 3.0 << 1.0 << "#E2E6ED" << "#1A1E3A8A";
-        QTest::newRow("tall card") << QSize(340, 260) << 16.0 << 3.0 << 1.0 << "#E2E6ED" << "#1A1E3A8A";
-        QTest::newRow("student row") << QSize(320, 56) << 12.0 << 1.0 << 1.0 << "#E2E6ED" << "#1A1E3A8A";
-        QTest::newRow("flat, wide border") << QSize(200, 48) << 10.0 << 0.0 << 1.5 << "#991B1B" << "#1A1E3A8A";
-        QTest::newRow("no border, deep shadow") << QSize(180, 90) << 28.0 << 6.0 << 0.0 << "#E2E6ED" << "#401E3A8A";
-        QTest::newRow("smaller than its corners") << QSize(30, 18) << 16.0 << 3.0 << 1.0 << "#E2E6ED" << "#1A1E3A8A";
+        QTest::addColumn<QString>("backdrop");
+        const char* none = "transparent";
+        const char* page = "#F1F5F9";  // the window's colour, under both cards
+        QTest::newRow("list card") << QSize(300, 120) << 16.0 << 3.0 << 1.0 << "#E2E6ED" << "#1A1E3A8A" << none;
+        QTest::newRow("tall card") << QSize(340, 260) << 16.0 << 3.0 << 1.0 << "#E2E6ED" << "#1A1E3A8A" << none;
+        QTest::newRow("student row") << QSize(320, 56) << 12.0 << 1.0 << 1.0 << "#E2E6ED" << "#1A1E3A8A" << none;
+        QTest::newRow("flat, wide border") << QSize(200, 48) << 10.0 << 0.0 << 1.5 << "#991B1B" << "#1A1E3A8A" << none;
+        QTest::newRow("no border, deep shadow") << QSize(180, 90) << 28.0 << 6.0 << 0.0 << "#E2E6ED" << "#401E3A8A" << none;
+        QTest::newRow("smaller than its corners") << QSize(30, 18) << 16.0 << 3.0 << 1.0 << "#E2E6ED" << "#1A1E3A8A" << none;
+        QTest::newRow("list card on its page") << QSize(300, 120) << 16.0 << 3.0 << 1.0 << "#E2E6ED" << "#1A1E3A8A" << page;
+        QTest::newRow("deep shadow on its page") << QSize(180, 90) << 28.0 << 6.0 << 0.0 << "#E2E6ED" << "#401E3A8A" << page;
+        QTest::newRow("small card on its page") << QSize(30, 18) << 16.0 << 3.0 << 1.0 << "#E2E6ED" << "#1A1E3A8A" << page;
+        // A backdrop with some transparency is not painted in: the frame blends as without one.
+        QTest::newRow("half-clear backdrop") << QSize(300, 120) << 16.0 << 3.0 << 1.0 << "#E2E6ED" << "#1A1E3A8A" << "#80FF0000";
     }
     void looksLikeTheStackedCard() {
         QFETCH(QSize, box);
@@ -141,11 +189,12 @@ private slots:
         QFETCH(qreal, border);
         QFETCH(QString, borderColor);
         QFETCH(QString, shadow);
+        QFETCH(QString, backdrop);
         ViewHarness harness;
         QQuickWindow* window = harness.load(
             kWindow, {{"boxWidth", box.width()}, {"boxHeight", box.height()}, {"cardRadius", radius},
                       {"cardElevation", elevation}, {"cardBorder", border}, {"cardBorderColor", borderColor},
-                      {"cardShadow", shadow}});
+                      {"cardShadow", shadow}, {"cardBackdrop", backdrop}});
         QVERIFY2(window, qPrintable(qmlWarnings().join(u'\n')));
         expectSame(window, box, radius, elevation, QTest::currentDataTag());
         QVERIFY2(qmlWarnings().isEmpty(), qPrintable(qmlWarnings().join(u'\n')));
@@ -166,6 +215,50 @@ private slots:
         expectSame(window, QSize(260, 200), 10, 3, "new look");
         window->setProperty("boxHeight", 12);
         expectSame(window, QSize(260, 12), 10, 3, "too small to cut");
+        window->setProperty("boxHeight", 200);
+        window->setProperty("cardBackdrop", QColor(QStringLiteral("#F1F5F9")));
+        expectSame(window, QSize(260, 200), 10, 3, "given its backdrop");
+        QVERIFY2(qmlWarnings().isEmpty(), qPrintable(qmlWarnings().join(u'\n')));
+    }
+
+    // More looks than a window keeps textures for: the ones still drawn are never released under a frame.
+    void manyLooksInOneWindow() {
+        ViewHarness harness;
+        QQuickWindow* window = harness.load(kManyLooks);
+        QVERIFY2(window, qPrintable(qmlWarnings().join(u'\n')));
+        for (int pass = 0; pass < 2; ++pass) {
+            const QImage shot = window->grabWindow().convertToFormat(QImage::Format_RGB32);
+            for (int i = 0; i < 70; ++i) {
+                // The middle of the top edge is the border's colour, drawn from the look's texture.
+                const QPoint top(5 + (i % 10) * 70 + 30, 5 + (i / 10) * 42);
+                const QColor want = QColor::fromRgbF(float(i / 70.0), 0.5f, float(1 - i / 70.0));
+                const QColor got = shot.pixelColor(top);
+                const int most = std::max({std::abs(got.red() - want.red()), std::abs(got.green() - want.green()),
+                                           std::abs(got.blue() - want.blue())});
+                QVERIFY2(most <= 2, qPrintable(QStringLiteral("frame %1 (pass %2): %3 for %4")
+                                                   .arg(i).arg(pass).arg(got.name(), want.name())));
+            }
+            window->update();
+        }
+        QVERIFY2(qmlWarnings().isEmpty(), qPrintable(qmlWarnings().join(u'\n')));
+    }
+
+    // A window that lets its scene graph go when hidden draws its frames from new textures when shown again.
+    void drawnAgainAfterTheSceneGraphIsRebuilt() {
+        ViewHarness harness;
+        QQuickWindow* window = harness.load(kWindow);
+        QVERIFY2(window, qPrintable(qmlWarnings().join(u'\n')));
+        expectSame(window, QSize(300, 120), 16, 3, "before");
+        QSignalSpy invalidated(window, &QQuickWindow::sceneGraphInvalidated);
+        window->setPersistentSceneGraph(false);
+        window->setPersistentGraphics(false);
+        window->hide();
+        QTRY_VERIFY(invalidated.count() > 0);
+        QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTRY_VERIFY(swapped.count() > 0);
+        expectSame(window, QSize(300, 120), 16, 3, "rebuilt");
         QVERIFY2(qmlWarnings().isEmpty(), qPrintable(qmlWarnings().join(u'\n')));
     }
 };

@@ -9,7 +9,10 @@ import Tavrin
 Page {
     id: page
     objectName: "caissierSuiviScreen"
-    background: Rectangle { color: AppTheme.background }
+    background: Rectangle {
+        id: pageFloor
+        color: AppTheme.background
+    }
 
     CaissierSuiviScreenState {
         id: screen
@@ -114,6 +117,7 @@ Page {
                     TavCard {
                         id: card
                         objectName: "dayPaymentCard"
+                        backdrop: pageFloor.color
                         width: Math.min(entry.width - 2 * AppTheme.cardMarginH, 720)
                         height: content.implicitHeight + 28
                         x: (entry.width - width) / 2
