@@ -9,6 +9,8 @@
 // so that the shared machine's changing load falls on both alike.
 // Goals: the 95th percentile <= 1.5x the floor's, the slowest frame <= 2x the floor's slowest.
 // TAVRIN_BENCH_SCREENSHOTS=<folder> saves the first screen of each list there (to compare delegates by eye).
+// --text-floor also measures the history against a floor whose plain delegates carry a card's texts, and
+// prints it as a record (no goal): how much of a card's frame time its texts alone take.
 #include <qcoro/qcorotask.h>
 
 #include <QDir>
@@ -182,6 +184,41 @@ ListView {
     }
 }
 )");
+}
+
+// For the record only (--text-floor), never a goal's floor: the same bare ListView, its plain delegates
+// carrying the texts of a history card (the headline, the type, the motif on two rows of three, the author
+// and the time, and the delete icon's glyph) as plain Text items over the rectangle: no frame, no badge, no
+// button, no layout. What such a floor costs shows how much of the history's frame is its texts alone.
+QByteArray textFloorPage(qreal delegateHeight) {
+    return QByteArrayLiteral(R"qml(import QtQuick
+ListView {
+    objectName: "floorList"
+    anchors.fill: parent
+    clip: true
+    model: )qml") +
+           QByteArray::number(kCards) + QByteArrayLiteral(R"qml(
+    delegate: Rectangle {
+        required property int index
+        readonly property var types: ["Retard", "Convocation", "Renvoi", "Exclusion"]
+        readonly property var classes: ["1ère A", "2ème B", "3ème A", "4ème C"]
+        width: ListView.view.width
+        height: )qml") +
+           QByteArray::number(delegateHeight) + QByteArrayLiteral(R"qml(
+        color: index % 2 ? "#FFFFFF" : "#F1F5F9"
+        Text { x: 32; y: 20; width: 380; elide: Text.ElideRight; font.pixelSize: 15; font.bold: true
+               text: "Élève Numéro " + (parent.index % 400) + " Kalala (" + parent.classes[parent.index % 4] + ")" }
+        Text { x: 440; y: 22; font.pixelSize: 12; text: parent.types[parent.index % 4] }
+        Text { x: 540; y: 16; font.pixelSize: 20; text: "×" }
+        Text { x: 32; y: 46; visible: parent.index % 3 !== 0; font.pixelSize: 14
+               text: "Motif : Arrivé en retard après la récréation" }
+        Text { x: 32; y: parent.index % 3 !== 0 ? 70 : 46; font.pixelSize: 12
+               text: parent.index % 5 === 0 ? "Par : Automatique" : "Par : Jean Kabila" }
+        Text { x: 520; y: parent.index % 3 !== 0 ? 70 : 46; font.pixelSize: 12
+               text: (6 + parent.index % 12) + ":" + String(parent.index % 60).padStart(2, "0") }
+    }
+}
+)qml");
 }
 
 QQuickItem* findNamed(QQuickItem* root, const QString& name) {
@@ -398,10 +435,11 @@ Figures figuresOf(const Shown& shown) {
 // A list and its floor, both kept in the window (the one not measured hidden), their passes taken in turns
 // (ours first, then the floor first, and so on) so that a change in the machine's load falls on both.
 std::pair<Figures, Figures> measure(QQmlEngine& engine, QQuickWindow* window, const Case& ours, const char* floorName,
-                                    int runs, qreal step, const std::function<bool(QQuickItem*)>& ready) {
+                                    int runs, qreal step, const std::function<bool(QQuickItem*)>& ready,
+                                    QByteArray (*floorOf)(qreal) = floorPage) {
     std::unique_ptr<Shown> list = open(engine, window, ours, step, ready);
     list->page->setVisible(false);
-    const QByteArray floorQml = floorPage(list->cardHeight);
+    const QByteArray floorQml = floorOf(list->cardHeight);
     std::unique_ptr<Shown> floor = open(engine, window, {floorName, floorQml, "floorList"}, step, ready);
     for (int r = 0; r < runs; ++r) {
         if (r % 2 == 0) {
@@ -417,6 +455,11 @@ std::pair<Figures, Figures> measure(QQmlEngine& engine, QQuickWindow* window, co
     floor.reset();
     waitFor([] { return false; }, 300);
     return out;
+}
+
+void printRecord(const char* what, double ours, double floor) {
+    std::printf("record: %-40s ours %7.2f ms   floor %7.2f ms   ratio %.3f   (for the record, no goal)\n", what, ours,
+                floor, floor > 0 ? ours / floor : 0.0);
 }
 
 void printFigure(const char* what, double ours, double floor, double goal) {
@@ -436,6 +479,9 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--step") == 0) step = std::max(1, std::atoi(argv[i + 1]));
         if (std::strcmp(argv[i], "--only") == 0) only = argv[i + 1];
     }
+    bool textFloor = false;  // also the history against a floor carrying its cards' texts, for the record
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--text-floor") == 0) textFloor = true;
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Material"));
     QTemporaryDir folder(QCoreApplication::applicationDirPath() + QStringLiteral("/list-bench-XXXXXX"));
@@ -474,7 +520,7 @@ int main(int argc, char** argv) {
     }
 
     const auto filled = [](QQuickItem* list) { return listCount(list) == kCards; };
-    Figures history, cashier, historyFloor, cashierFloor;
+    Figures history, cashier, historyFloor, cashierFloor, historyAgain, textFloorFigures;
     try {
         if (only != "cashier") {
             secure->session = director;
@@ -483,6 +529,10 @@ int main(int argc, char** argv) {
             std::tie(history, historyFloor) =
                 measure(engine, &window, {"discipline history", screenPage("DisciplineHistoryScreen"), "historyList"},
                         "floor (history)", runs, step, filled);
+            if (textFloor)
+                std::tie(historyAgain, textFloorFigures) = measure(
+                    engine, &window, {"discipline history", screenPage("DisciplineHistoryScreen"), "historyList"},
+                    "floor with the texts", runs, step, filled, textFloorPage);
         }
         if (only != "history") {
             const QString cashierSession =
@@ -504,6 +554,10 @@ int main(int argc, char** argv) {
     printFigure("history scroll, slowest frame", history.slowest, historyFloor.slowest, 2.0);
     printFigure("cashier's day scroll, frame p95", cashier.p95, cashierFloor.p95, 1.5);
     printFigure("cashier's day scroll, slowest frame", cashier.slowest, cashierFloor.slowest, 2.0);
+    if (textFloor) {
+        printRecord("history vs the cards' texts, p95", historyAgain.p95, textFloorFigures.p95);
+        printRecord("history vs the cards' texts, slowest", historyAgain.slowest, textFloorFigures.slowest);
+    }
     PageStack::instance().clear();
     backend.stop();
     Clock::instance().setReal();
