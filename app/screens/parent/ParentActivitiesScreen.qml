@@ -74,8 +74,7 @@ Page {
             model: screen.dayLoading ? null : screen.entries
             readonly property real columnWidth: Math.min(width - 2 * AppTheme.cardMarginH, 720)
 
-            header: Column {
-                width: day.width
+            header: ListHeader {
                 topPadding: 8
                 spacing: 8
                 TavTableCalendar {

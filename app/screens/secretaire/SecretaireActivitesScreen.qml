@@ -40,8 +40,7 @@ Page {
         readonly property real columnWidth: Math.min(width - 2 * AppTheme.cardMarginH, 720)
         readonly property real columnX: (width - columnWidth) / 2
 
-        header: Column {
-            width: list.width
+        header: ListHeader {
             topPadding: 8
             spacing: 8
             TavTableCalendar {

@@ -50,8 +50,7 @@ Page {
         clip: true
         bottomMargin: 16
         model: screen.logs
-        header: Column {
-            width: ListView.view.width
+        header: ListHeader {
             spacing: 8
             TavTableCalendar {
                 objectName: "historyCalendar"

@@ -54,8 +54,7 @@ Page {
         clip: true
         bottomMargin: 88
         model: screen.messages
-        header: Column {
-            width: ListView.view.width
+        header: ListHeader {
             spacing: 8
             TavTableCalendar {
                 objectName: "messagesCalendar"

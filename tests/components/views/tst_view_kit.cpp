@@ -71,6 +71,30 @@ ApplicationWindow {
 }
 )";
 
+// A header over forty rows: a line of text and a blue band, then the rows in grey.
+const QByteArray kHeadedList = R"(
+import QtQuick
+import QtQuick.Controls
+import Tavrin
+ApplicationWindow {
+    width: 300
+    height: 300
+    visible: true
+    color: "#FFFFFF"
+    ListView {
+        objectName: "list"
+        anchors.fill: parent
+        clip: true
+        model: 40
+        header: ListHeader {
+            Text { text: "Mars 2025" }
+            Rectangle { width: parent.width; height: visible ? 120 : 0; color: "#1E3A8A" }
+        }
+        delegate: Rectangle { width: ListView.view.width; height: 50; color: "#F1F5F9" }
+    }
+}
+)";
+
 class ZoneScope {
 public:
     explicit ZoneScope(const QByteArray& tz) { qputenv("TZ", tz); tzset(); }
@@ -120,6 +144,53 @@ private Q_SLOTS:
         auto* grid = cal->findChild<QQuickItem*>(QStringLiteral("calendarGrid"));
         QTest::mouseClick(w, Qt::LeftButton, {}, centreOf(grid->childItems().at(0)));
         QCOMPARE(taps.count(), 1);
+    }
+
+    // Scrolled out of sight, a list's header is no longer drawn, but it keeps its height so the rows stay
+    // put; with one row of its pixels still in sight, or scrolled back, it is drawn again.
+    void listHeaderDrawnOnlyInSight() {
+        ViewHarness h;
+        QQuickWindow* w = h.load(kHeadedList);
+        QVERIFY(w);
+        auto* list = h.find(QStringLiteral("list"));
+        auto* head = list->property("headerItem").value<QQuickItem*>();
+        QVERIFY(head);
+        QCOMPARE(head->width(), 300.0);
+        const qreal top = head->y();
+        const qreal height = head->height();
+        QVERIFY(height > 120);
+        auto rowAt = [list](int index) {
+            QQuickItem* row = nullptr;
+            QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, row), Q_ARG(int, index));
+            return row;
+        };
+        QVERIFY(rowAt(0));
+        const qreal firstY = rowAt(0)->y();
+        const qreal contentHeight = list->property("contentHeight").toReal();
+        const QColor blue(QStringLiteral("#1E3A8A"));
+        const QColor grey(QStringLiteral("#F1F5F9"));
+
+        struct Step {
+            const char* where;
+            qreal contentY;
+            bool drawn;
+            QColor topPixel;
+        };
+        const Step steps[] = {
+            {"at the top", top, true, QColor(Qt::white)},
+            {"one row of the band still in sight", top + height - 1, true, blue},
+            {"just out of sight", top + height, false, grey},
+            {"far down", top + 1500, false, grey},
+            {"back to one row in sight", top + height - 1, true, blue},
+        };
+        for (const Step& step : steps) {
+            list->setProperty("contentY", step.contentY);
+            QTRY_VERIFY2_WITH_TIMEOUT((head->opacity() > 0) == step.drawn, step.where, 1000);
+            QTRY_VERIFY2_WITH_TIMEOUT(QColor(w->grabWindow().pixel(150, 0)) == step.topPixel, step.where, 1000);
+            QVERIFY2(head->height() == height, step.where);
+            QVERIFY2(list->property("contentHeight").toReal() == contentHeight, step.where);
+            if (QQuickItem* first = rowAt(0)) QVERIFY2(first->y() == firstY, step.where);
+        }
     }
 
     void tileLayoutsAndDisabledTile() {

@@ -67,8 +67,7 @@ Page {
                 bottomMargin: 24
                 boundsBehavior: Flickable.DragOverBounds
                 model: screen.loading || screen.errorText !== "" ? null : screen.payments
-                header: Column {
-                    width: ListView.view.width
+                header: ListHeader {
                     spacing: 8
                     TavTableCalendar {
                         objectName: "suiviCalendar"
