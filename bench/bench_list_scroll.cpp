@@ -9,6 +9,8 @@
 // so that the shared machine's changing load falls on both alike.
 // Goals: the 95th percentile <= 1.5x the floor's, the slowest frame <= 2x the floor's slowest.
 // TAVRIN_BENCH_SCREENSHOTS=<folder> saves the first screen of each list there (to compare delegates by eye).
+// Each frame is also split into its three phases (synchronising the scene, recording its drawing, the swap,
+// where the software renderer rasterises it), printed as records: where the frame's time goes.
 // --text-floor also measures the history against a floor whose plain delegates carry a card's texts, and
 // prints it as a record (no goal): how much of a card's frame time its texts alone take.
 #include <qcoro/qcorotask.h>
@@ -240,6 +242,16 @@ bool waitFor(const std::function<bool()>& done, int ms) {
     return true;
 }
 
+// One frame's render time and its phases, in milliseconds: synchronisation (beforeSynchronizing to
+// afterSynchronizing), rendering (to afterRendering: the scene graph records its drawing) and the swap (to
+// frameSwapped: the software renderer rasterises the frame and shows it).
+struct FrameTime {
+    double total = 0;
+    double sync = 0;
+    double render = 0;
+    double swap = 0;
+};
+
 // The render time of the frame that follows each scroll step, recorded on whichever thread renders: the step
 // arms the clock; the next frame's synchronisation starts the timing and its swap ends it (other frames, such
 // as a second one asked for by the list itself, are not counted). `swapped` runs (queued, on the window's
@@ -261,16 +273,22 @@ public:
             [this] {
                 if (!m_timing.exchange(false)) return;
                 {
+                    const qint64 end = now();
                     std::lock_guard lock(m_mutex);
-                    m_frames.push_back(double(now() - m_start) / 1e6);
+                    m_frames.push_back(FrameTime{double(end - m_start) / 1e6, double(m_synced - m_start) / 1e6,
+                                                 double(m_rendered - m_synced) / 1e6, double(end - m_rendered) / 1e6});
                 }
                 QMetaObject::invokeMethod(
                     this, [this] { m_swapped(); }, Qt::QueuedConnection);
             },
             Qt::DirectConnection);
+        QObject::connect(
+            window, &QQuickWindow::afterSynchronizing, this, [this] { m_synced = now(); }, Qt::DirectConnection);
+        QObject::connect(
+            window, &QQuickWindow::afterRendering, this, [this] { m_rendered = now(); }, Qt::DirectConnection);
     }
     void arm() { m_armed = true; }
-    std::vector<double> take() {
+    std::vector<FrameTime> take() {
         std::lock_guard lock(m_mutex);
         return std::exchange(m_frames, {});
     }
@@ -282,16 +300,19 @@ private:
     }
     std::function<void()> m_swapped;
     std::atomic<qint64> m_start{0};
+    std::atomic<qint64> m_synced{0};
+    std::atomic<qint64> m_rendered{0};
     std::atomic<bool> m_armed{false};
     std::atomic<bool> m_timing{false};
     std::mutex m_mutex;
-    std::vector<double> m_frames;  // milliseconds
+    std::vector<FrameTime> m_frames;
 };
 
 struct Pass {
     double p95 = 0;
     double slowest = 0;
     int frames = 0;
+    FrameTime medianPhases;  // each phase's median over the pass's frames
 };
 
 double percentile(std::vector<double> v, double p) {
@@ -334,13 +355,20 @@ Pass scrollOnce(QQuickWindow* window, QQuickItem* list, qreal step) {
     clock = std::make_unique<FrameClock>(window, advance);
     advance();
     if (!waitFor([&] { return atEnd; }, 600000)) throw std::runtime_error("the list did not reach its end");
-    const std::vector<double> frames = clock->take();
+    const std::vector<FrameTime> times = clock->take();
     clock.reset();
+    std::vector<double> frames, sync, render, swap;
+    for (const FrameTime& t : times) {
+        frames.push_back(t.total);
+        sync.push_back(t.sync);
+        render.push_back(t.render);
+        swap.push_back(t.swap);
+    }
     if (qEnvironmentVariableIsSet("TAVRIN_BENCH_DEBUG"))
         std::printf("  pass: %d steps, %zu frames, %.0f px\n", steps, frames.size(),
                     list->property("contentY").toReal() - startY);
     return Pass{percentile(frames, 0.95), frames.empty() ? 0 : *std::max_element(frames.begin(), frames.end()),
-                int(frames.size())};
+                int(frames.size()), FrameTime{median(frames), median(sync), median(render), median(swap)}};
 }
 
 int listCount(QQuickItem* list) { return list->property("count").toInt(); }
@@ -360,6 +388,7 @@ struct Figures {
     double slowest = 0;
     int frames = 0;
     qreal cardHeight = 0;
+    FrameTime phases;  // the median over the passes of each pass's median frame and phases
 };
 
 // One list shown in the window, warmed up, and the passes measured on it so far.
@@ -370,6 +399,7 @@ struct Shown {
     QQuickItem* list = nullptr;
     qreal cardHeight = 0;
     std::vector<double> p95s, maxes, frames;
+    std::vector<FrameTime> phases;
 };
 
 std::unique_ptr<Shown> open(QQmlEngine& engine, QQuickWindow* window, const Case& c, qreal step,
@@ -418,6 +448,14 @@ void measurePass(Shown& shown, Shown& hidden, QQuickWindow* window, qreal step) 
     shown.p95s.push_back(pass.p95);
     shown.maxes.push_back(pass.slowest);
     shown.frames.push_back(pass.frames);
+    shown.phases.push_back(pass.medianPhases);
+}
+
+// The median over the passes of one phase.
+double medianPhase(const std::vector<FrameTime>& passes, double FrameTime::*phase) {
+    std::vector<double> values;
+    for (const FrameTime& t : passes) values.push_back(t.*phase);
+    return median(values);
 }
 
 Figures figuresOf(const Shown& shown) {
@@ -426,6 +464,8 @@ Figures figuresOf(const Shown& shown) {
     out.slowest = median(shown.maxes);
     out.frames = int(median(shown.frames));
     out.cardHeight = shown.cardHeight;
+    out.phases = FrameTime{medianPhase(shown.phases, &FrameTime::total), medianPhase(shown.phases, &FrameTime::sync),
+                           medianPhase(shown.phases, &FrameTime::render), medianPhase(shown.phases, &FrameTime::swap)};
     std::printf("%-22s passes %zu   frames/pass %d   p95 %s ms   slowest %s ms\n", shown.name, shown.p95s.size(),
                 out.frames, joined(shown.p95s).c_str(), joined(shown.maxes).c_str());
     std::fflush(stdout);
@@ -460,6 +500,18 @@ std::pair<Figures, Figures> measure(QQmlEngine& engine, QQuickWindow* window, co
 void printRecord(const char* what, double ours, double floor) {
     std::printf("record: %-40s ours %7.2f ms   floor %7.2f ms   ratio %.3f   (for the record, no goal)\n", what, ours,
                 floor, floor > 0 ? ours / floor : 0.0);
+}
+
+// Where a list's median frame spends its time, against its floor's.
+void printPhases(const char* list, const Figures& ours, const Figures& floor) {
+    const std::pair<const char*, double FrameTime::*> phases[] = {{"median frame", &FrameTime::total},
+                                                                  {"synchronising", &FrameTime::sync},
+                                                                  {"rendering", &FrameTime::render},
+                                                                  {"swap (rasterising)", &FrameTime::swap}};
+    for (const auto& [name, phase] : phases) {
+        const std::string what = std::string(list) + ", " + name;
+        printRecord(what.c_str(), ours.phases.*phase, floor.phases.*phase);
+    }
 }
 
 void printFigure(const char* what, double ours, double floor, double goal) {
@@ -554,9 +606,12 @@ int main(int argc, char** argv) {
     printFigure("history scroll, slowest frame", history.slowest, historyFloor.slowest, 2.0);
     printFigure("cashier's day scroll, frame p95", cashier.p95, cashierFloor.p95, 1.5);
     printFigure("cashier's day scroll, slowest frame", cashier.slowest, cashierFloor.slowest, 2.0);
+    if (only != "cashier") printPhases("history", history, historyFloor);
+    if (only != "history") printPhases("cashier's day", cashier, cashierFloor);
     if (textFloor) {
         printRecord("history vs the cards' texts, p95", historyAgain.p95, textFloorFigures.p95);
         printRecord("history vs the cards' texts, slowest", historyAgain.slowest, textFloorFigures.slowest);
+        printPhases("history vs the cards' texts", historyAgain, textFloorFigures);
     }
     PageStack::instance().clear();
     backend.stop();
