@@ -12,7 +12,8 @@
 // Each frame is also split into its three phases (synchronising the scene, recording its drawing, the swap,
 // where the software renderer rasterises it), printed as records: where the frame's time goes.
 // --text-floor also measures the history against a floor whose plain delegates carry a card's texts, and
-// prints it as a record (no goal): how much of a card's frame time its texts alone take.
+// prints it as a record (no goal): how much of a card's frame time its texts alone take; and that floor
+// against the plain one, its passes alternating with it in the same way: what the texts alone cost.
 #include <qcoro/qcorotask.h>
 
 #include <QDir>
@@ -498,7 +499,7 @@ std::pair<Figures, Figures> measure(QQmlEngine& engine, QQuickWindow* window, co
 }
 
 void printRecord(const char* what, double ours, double floor) {
-    std::printf("record: %-40s ours %7.2f ms   floor %7.2f ms   ratio %.3f   (for the record, no goal)\n", what, ours,
+    std::printf("record: %-56s ours %7.2f ms   floor %7.2f ms   ratio %.3f   (for the record, no goal)\n", what, ours,
                 floor, floor > 0 ? ours / floor : 0.0);
 }
 
@@ -572,7 +573,7 @@ int main(int argc, char** argv) {
     }
 
     const auto filled = [](QQuickItem* list) { return listCount(list) == kCards; };
-    Figures history, cashier, historyFloor, cashierFloor, historyAgain, textFloorFigures;
+    Figures history, cashier, historyFloor, cashierFloor, historyAgain, textFloorFigures, textsAlone, plainAgain;
     try {
         if (only != "cashier") {
             secure->session = director;
@@ -581,10 +582,15 @@ int main(int argc, char** argv) {
             std::tie(history, historyFloor) =
                 measure(engine, &window, {"discipline history", screenPage("DisciplineHistoryScreen"), "historyList"},
                         "floor (history)", runs, step, filled);
-            if (textFloor)
+            if (textFloor) {
                 std::tie(historyAgain, textFloorFigures) = measure(
                     engine, &window, {"discipline history", screenPage("DisciplineHistoryScreen"), "historyList"},
                     "floor with the texts", runs, step, filled, textFloorPage);
+                // The texts' floor itself against the plain one, their passes alternating in the same way.
+                const QByteArray texts = textFloorPage(history.cardHeight);
+                std::tie(textsAlone, plainAgain) = measure(engine, &window, {"floor with the texts", texts, "floorList"},
+                                                           "floor (history)", runs, step, filled);
+            }
         }
         if (only != "history") {
             const QString cashierSession =
@@ -612,6 +618,8 @@ int main(int argc, char** argv) {
         printRecord("history vs the cards' texts, p95", historyAgain.p95, textFloorFigures.p95);
         printRecord("history vs the cards' texts, slowest", historyAgain.slowest, textFloorFigures.slowest);
         printPhases("history vs the cards' texts", historyAgain, textFloorFigures);
+        printRecord("the cards' texts alone vs the floor, p95", textsAlone.p95, plainAgain.p95);
+        printRecord("the cards' texts alone vs the floor, slowest", textsAlone.slowest, plainAgain.slowest);
     }
     PageStack::instance().clear();
     backend.stop();
