@@ -4,6 +4,7 @@
 //   TAVRIN_BENCH_FIRST_FRAME=1   the first frame of the main window (event "first-frame")
 //   TAVRIN_BENCH_DAY=1           the first frame drawn after the teacher's day has loaded (event "day")
 //   TAVRIN_BENCH_QUIT=1          quit the app right after a line
+//   TAVRIN_BENCH_NOTICE=1        the lasting notice shown with the first page ("tavrin-bench notice text=...")
 // Without them it runs the app unchanged.
 #include "core/content_shown.h"
 #include "first_frame_probe.h"
@@ -49,6 +50,9 @@ struct Probes {
             // Armed once the teacher's day is loaded.
             if (tavrin::bench::dayProbeEnabled() && !day)
                 day = std::make_unique<tavrin::bench::FirstFrameProbe>(window, label, QByteArrayLiteral("day"));
+        } else if (std::strcmp(what, tavrin::ContentShownHook::lastingNotice) == 0 && !qEnvironmentVariableIsEmpty("TAVRIN_BENCH_NOTICE")) {
+            std::printf("tavrin-bench notice text=%s\n", label.toUtf8().constData());
+            std::fflush(stdout);
         } else if (std::strcmp(what, tavrin::ContentShownHook::teacherDay) == 0 && day) {
             day->arm(label);  // only the first frame after it counts
         }

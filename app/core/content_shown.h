@@ -14,6 +14,7 @@ public:
     // What was shown.
     static constexpr const char* firstPage = "first-page";    // the main window, label: its first route
     static constexpr const char* teacherDay = "teacher-day";  // the teacher's day loaded, label: what it shows
+    static constexpr const char* lastingNotice = "lasting-notice";  // shown with the first page, label: its text
 
     static ContentShownHook& instance();
     // Tells the installed callback (if any), then emits shown. GUI thread only.

@@ -10,6 +10,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUuid>
 #include <QVariant>
 
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sqlite3.h>
 #include <unistd.h>
 #include <utility>
@@ -138,13 +140,71 @@ void makePrivateFile(const QString& path) {
     if (fd >= 0) ::close(fd);
     ::chmod(p.constData(), 0600);
 }
+
+// How long an operation waits for another connection's lock: well under a frame.
+constexpr int kLockWaitMs = 8;
+// How long opening waits for it (once, before the store is used), and closing for what still waits.
+constexpr int kOpenLockWaitMs = 1000;
+constexpr int kCloseLockWaitMs = 2000;
+// How often a write that waits for a lock is tried again.
+constexpr int kRetryMs = 50;
+
+// Damage met by an operation: the file goes aside and the operation runs again on a fresh store.
+struct DamageMet {
+    QString what;
+    QString reason;
+};
+
+// A failed statement of the driver: damage, or a StoreError.
+[[noreturn]] void failedQuery(const QString& what, const QSqlError& e) {
+    if (isDamage(e)) throw DamageMet{what, e.text()};
+    fail(what, e);
+}
+
+// A failed call on the SQLite handle: damage, or a StoreError.
+[[noreturn]] void failedCall(const QString& what, sqlite3* db) {
+    if (isDamage(db)) throw DamageMet{what, QString::fromUtf8(sqlite3_errmsg(db))};
+    failSqlite(what, db);
+}
+
+// Why the store in `folder` cannot be opened, from SQLite's code and the folder's disk.
+StoreTrouble troubleOf(const QString& folder, int code) {
+    if ((code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED) return StoreTrouble::Locked;
+    const QByteArray path = QFile::encodeName(folder);
+    struct statvfs disk {};
+    const bool known = ::statvfs(path.constData(), &disk) == 0;
+    if ((known && (disk.f_flag & ST_RDONLY)) || ::access(path.constData(), W_OK) != 0) return StoreTrouble::ReadOnly;
+    if ((code & 0xff) == SQLITE_FULL || (known && disk.f_bavail == 0)) return StoreTrouble::Full;
+    if ((code & 0xff) == SQLITE_READONLY || (code & 0xff) == SQLITE_PERM) return StoreTrouble::ReadOnly;
+    return StoreTrouble::Unreachable;
+}
+
+[[noreturn]] void unavailable(const QString& file, const QString& what, const QSqlError& e) {
+    bool ok = false;
+    const int code = e.nativeErrorCode().toInt(&ok);
+    throw StoreUnavailable((QStringLiteral("preferences: ") + what + QStringLiteral(": ") + e.text()).toStdString(),
+                           troubleOf(QFileInfo(file).absolutePath(), ok ? code : SQLITE_ERROR));
+}
 }  // namespace
 
 SqlitePreferencesStore::SqlitePreferencesStore(QString filePath)
     : m_filePath(std::move(filePath)),
       m_connection(QStringLiteral("tavrin_prefs_") + QUuid::createUuid().toString(QUuid::WithoutBraces)) {}
 
-SqlitePreferencesStore::~SqlitePreferencesStore() { closeConnection(); }
+SqlitePreferencesStore::~SqlitePreferencesStore() {
+    m_closing = true;
+    m_retry.reset();
+    if (!m_waiting.empty() && m_open) {
+        if (sqlite3* db = rawHandle()) sqlite3_busy_timeout(db, kCloseLockWaitMs);
+        flushWaiting();
+    }
+    if (!m_waiting.empty()) {
+        std::fprintf(stderr, "preferences: %d write(s) still waited for another program's lock on %s and are lost\n",
+                     int(m_waiting.size()), qPrintable(m_filePath));
+        std::fflush(stderr);
+    }
+    closeConnection();
+}
 
 void SqlitePreferencesStore::closeConnection() {
     {
@@ -154,6 +214,12 @@ void SqlitePreferencesStore::closeConnection() {
     if (QSqlDatabase::contains(m_connection)) QSqlDatabase::removeDatabase(m_connection);
 }
 
+sqlite3* SqlitePreferencesStore::rawHandle() const {
+    const QVariant h = QSqlDatabase::database(m_connection, false).driver()->handle();
+    return h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3* const*>(h.constData())
+                                                                  : nullptr;
+}
+
 bool SqlitePreferencesStore::tryOpen(QString& damage) {
     makePrivateFile(m_filePath);
     // SQLite gives its journal files (-wal, -shm) the permissions of the database file.
@@ -161,10 +227,10 @@ bool SqlitePreferencesStore::tryOpen(QString& damage) {
                                                            : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
                                                                                        m_connection);
     db.setDatabaseName(m_filePath);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=") + QString::number(kOpenLockWaitMs));
     if (!db.open()) {
         const QSqlError e = db.lastError();
-        if (!isDamage(e)) fail(QStringLiteral("cannot open the store"), e);
+        if (!isDamage(e)) unavailable(m_filePath, QStringLiteral("cannot open the store"), e);
         damage = e.text();
         return false;
     }
@@ -176,11 +242,19 @@ bool SqlitePreferencesStore::tryOpen(QString& damage) {
             const QSqlError e = q.lastError();
             q.finish();
             db.close();
-            if (!isDamage(e)) fail(QStringLiteral("cannot prepare the store"), e);
+            if (!isDamage(e)) unavailable(m_filePath, QStringLiteral("cannot prepare the store"), e);
             damage = e.text();
             return false;
         }
     }
+    q.finish();
+    sqlite3* handle = rawHandle();
+    // A file SQLite could open only for reading (a read-only folder or disk) cannot keep anything.
+    if (!handle || sqlite3_db_readonly(handle, "main") == 1) {
+        db.close();
+        throw StoreUnavailable("preferences: cannot prepare the store: it can only be read", StoreTrouble::ReadOnly);
+    }
+    sqlite3_busy_timeout(handle, kLockWaitMs);
     return true;
 }
 
@@ -204,54 +278,80 @@ void SqlitePreferencesStore::moveAside(const QString& reason) {
     std::fprintf(stderr, "preferences: %s could not be read (%s); it was moved to %s and a new, empty store was started\n",
                  qPrintable(m_filePath), qPrintable(reason), qPrintable(target));
     std::fflush(stderr);
+    reportStoreTrouble(StoreTrouble::MovedAside);
 }
 
-void SqlitePreferencesStore::failed(const QString& what, const QSqlError& e) {
-    if (isDamage(e)) m_damage = e.text();
-    fail(what, e);
+void SqlitePreferencesStore::startAfresh(const QString& reason) {
+    m_open = false;
+    moveAside(reason);
+    QString again;
+    if (!tryOpen(again)) {
+        closeConnection();
+        throw StoreError((QStringLiteral("preferences: the new store is damaged too: ") + again).toStdString());
+    }
+    m_open = true;
+}
+
+template <typename F>
+auto SqlitePreferencesStore::recovering(F&& fn) {
+    try {
+        return fn();
+    } catch (const DamageMet& damage) {
+        // The file goes aside whole, never deleted, and a fresh store starts, as for damage found when opening.
+        // Otherwise every later operation would fail too.
+        startAfresh(damage.reason);
+    }
+    try {
+        return fn();
+    } catch (const DamageMet& damage) {
+        throw StoreError((QStringLiteral("preferences: ") + damage.what + QStringLiteral(": ") + damage.reason)
+                             .toStdString());
+    }
 }
 
 void SqlitePreferencesStore::open() {
-    if (m_open && m_damage.isEmpty()) return;
-    if (m_open) {
-        // Damage met in use (a page that does not read back): the file goes aside whole, never deleted, and a
-        // fresh store starts, as for damage found when opening. Otherwise every later write would fail too.
-        const QString reason = std::exchange(m_damage, QString());
-        m_open = false;
-        moveAside(reason);
-        QString again;
-        if (!tryOpen(again)) {
-            closeConnection();
-            throw StoreError((QStringLiteral("preferences: the new store is damaged too: ") + again).toStdString());
-        }
-        m_open = true;
-        return;
+    if (m_open) return;
+    const QString folder = QFileInfo(m_filePath).absolutePath();
+    makePrivateFolder(folder);
+    if (!QFileInfo(folder).isDir()) {
+        // Why: the nearest folder that exists cannot be written, or something else is in the way.
+        QString existing = folder;
+        while (!pathTaken(existing) && existing != QDir::rootPath()) existing = QFileInfo(existing).absolutePath();
+        throw StoreUnavailable("preferences: cannot open the store: its folder " + folder.toStdString() +
+                                   " cannot be made",
+                               QFileInfo(existing).isDir() ? troubleOf(existing, SQLITE_CANTOPEN)
+                                                           : StoreTrouble::Unreachable);
     }
-    makePrivateFolder(QFileInfo(m_filePath).absolutePath());
     QString damage;
     const bool folderInPlace = QFileInfo(m_filePath).isDir();
     const bool notADatabase = !folderInPlace && lacksDatabaseHeader(m_filePath);
     if (folderInPlace) damage = QStringLiteral("a folder is in its place");
     if (notADatabase) damage = QStringLiteral("it is not a database");
     if (folderInPlace || notADatabase || !tryOpen(damage)) {
-        moveAside(damage);
-        QString again;
-        if (!tryOpen(again)) {
-            closeConnection();
-            throw StoreError((QStringLiteral("preferences: the new store is damaged too: ") + again).toStdString());
-        }
+        startAfresh(damage);
+        return;
     }
     m_open = true;
 }
 
-std::optional<PrefValue> SqlitePreferencesStore::get(const QString& key) {
+sqlite3* SqlitePreferencesStore::handle() {
     open();
+    sqlite3* db = rawHandle();
+    if (!db) throw StoreError("preferences: the store's connection is not open");
+    return db;
+}
+
+std::optional<PrefValue> SqlitePreferencesStore::getNow(const QString& key) {
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     QSqlQuery q(db);
     q.prepare(QStringLiteral("SELECT kind, value FROM prefs WHERE key = ?"));
     q.addBindValue(key);
-    if (!q.exec()) failed(QStringLiteral("cannot read \"") + key + u'"', q.lastError());
-    if (!q.next()) return std::nullopt;
+    if (!q.exec()) failedQuery(QStringLiteral("cannot read \"") + key + u'"', q.lastError());
+    if (!q.next()) {
+        // A step that stopped on damage ends the rows too.
+        if (q.lastError().isValid()) failedQuery(QStringLiteral("cannot read \"") + key + u'"', q.lastError());
+        return std::nullopt;
+    }
     const int kind = q.value(0).toInt();
     const QVariant v = q.value(1);
     switch (kind) {
@@ -277,109 +377,76 @@ std::optional<PrefValue> SqlitePreferencesStore::get(const QString& key) {
     }
 }
 
-void SqlitePreferencesStore::set(const QString& key, const PrefValue& value) {
+std::optional<PrefValue> SqlitePreferencesStore::get(const QString& key) {
+    if (const auto waiting = m_pending.constFind(key); waiting != m_pending.constEnd()) return *waiting;
     open();
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    int kind = KText;
-    QVariant v;
-    std::visit(
-        [&](const auto& x) {
-            using T = std::decay_t<decltype(x)>;
-            if constexpr (std::is_same_v<T, QString>) {
-                kind = KText;
-                v = x.isNull() ? QStringLiteral("") : x;
-            } else if constexpr (std::is_same_v<T, qint64>) {
-                kind = KInt;
-                v = QVariant::fromValue<qlonglong>(x);
-            } else if constexpr (std::is_same_v<T, double>) {
-                kind = KReal;
-                v = x;
-            } else if constexpr (std::is_same_v<T, bool>) {
-                kind = KFlag;
-                v = QVariant::fromValue<qlonglong>(x ? 1 : 0);
-            } else {
-                Json arr = Json::array();
-                for (const QString& s : x) arr.push_back(s.toStdString());
-                kind = KList;
-                v = dumpCompact(arr);
-            }
-        },
-        value);
-    // A single statement is its own transaction in SQLite: the old row stays until the new one is committed.
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("INSERT INTO prefs (key, kind, value) VALUES (?, ?, ?) "
-                             "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value"));
-    q.addBindValue(key);
-    q.addBindValue(kind);
-    q.addBindValue(v);
-    if (!q.exec()) failed(QStringLiteral("cannot write \"") + key + u'"', q.lastError());
+    return recovering([&] { return getNow(key); });
 }
 
-sqlite3* SqlitePreferencesStore::handle() {
-    open();
-    const QVariant h = QSqlDatabase::database(m_connection, false).driver()->handle();
-    sqlite3* db = h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3* const*>(h.constData())
-                                                                         : nullptr;
-    if (!db) throw StoreError("preferences: the store's connection is not open");
-    return db;
-}
-
-void SqlitePreferencesStore::setEntries(const std::vector<Entry>& entries) {
-    if (entries.empty()) return;
+bool SqlitePreferencesStore::writeNow(const QString& what, const std::vector<Change>& changes) {
     sqlite3* db = handle();
-    // One transaction: one commit (and one sync) for every entry, and nothing written if any write fails.
-    if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
-        failSqlite(QStringLiteral("cannot start writing"), db);
+    // One transaction: one commit (and one sync) for every change, and nothing written if any fails. IMMEDIATE
+    // takes the write lock at once, so another connection's lock shows here (and only here) as busy.
+    int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if ((rc & 0xff) == SQLITE_BUSY) return false;
+    if (rc != SQLITE_OK) failedCall(what, db);
     QString failure;
-    bool damaged = false;
+    bool damaged = false, busy = false;
     {
-        Statement st;
-        if (sqlite3_prepare_v2(db,
-                               "INSERT INTO prefs (key, kind, value) VALUES (?, ?, ?) "
-                               "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value",
-                               -1, &st.s, nullptr) != SQLITE_OK)
-            failure = QStringLiteral("cannot write (nothing was written): ") + QString::fromUtf8(sqlite3_errmsg(db)),
-            damaged = isDamage(db);
-        for (std::size_t i = 0; failure.isEmpty() && i < entries.size(); ++i) {
-            const Entry& e = entries[i];
-            const QByteArray key = e.key.toUtf8();
-            QByteArray converted;  // a text or a list given as a value, as UTF-8, alive until the step
-            int kind = KText;
-            int rc = bindUtf8(st.s, 1, std::string_view(key.constData(), std::size_t(key.size())));
-            if (const auto* utf8 = std::get_if<std::string_view>(&e.value)) {
-                if (rc == SQLITE_OK) rc = bindUtf8(st.s, 3, *utf8);
-            } else {
-                std::visit(
-                    [&](const auto& x) {
-                        using T = std::decay_t<decltype(x)>;
-                        if constexpr (std::is_same_v<T, QString>) {
-                            kind = KText;
-                            converted = x.toUtf8();
-                        } else if constexpr (std::is_same_v<T, qint64>) {
-                            kind = KInt;
-                            if (rc == SQLITE_OK) rc = sqlite3_bind_int64(st.s, 3, x);
-                        } else if constexpr (std::is_same_v<T, double>) {
-                            kind = KReal;
-                            if (rc == SQLITE_OK) rc = sqlite3_bind_double(st.s, 3, x);
-                        } else if constexpr (std::is_same_v<T, bool>) {
-                            kind = KFlag;
-                            if (rc == SQLITE_OK) rc = sqlite3_bind_int64(st.s, 3, x ? 1 : 0);
-                        } else {
-                            Json arr = Json::array();
-                            for (const QString& t : x) arr.push_back(t.toStdString());
-                            kind = KList;
-                            converted = dumpCompact(arr).toUtf8();
-                        }
-                    },
-                    std::get<PrefValue>(e.value));
-                if (rc == SQLITE_OK && (kind == KText || kind == KList))
-                    rc = bindUtf8(st.s, 3, std::string_view(converted.constData(), std::size_t(converted.size())));
+        Statement upsert, erase;
+        for (std::size_t i = 0; failure.isEmpty() && !busy && i < changes.size(); ++i) {
+            const Change& change = changes[i];
+            Statement& st = change.value ? upsert : erase;
+            if (!st.s && sqlite3_prepare_v2(db,
+                                            change.value ? "INSERT INTO prefs (key, kind, value) VALUES (?, ?, ?) "
+                                                           "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, "
+                                                           "value = excluded.value"
+                                                         : "DELETE FROM prefs WHERE key = ?",
+                                            -1, &st.s, nullptr) != SQLITE_OK) {
+                failure = QString::fromUtf8(sqlite3_errmsg(db));
+                damaged = isDamage(db);
+                break;
             }
-            if (rc == SQLITE_OK) rc = sqlite3_bind_int(st.s, 2, kind);
+            const QByteArray key = change.key.toUtf8();
+            QByteArray converted;  // a text or a list given as a value, as UTF-8, alive until the step
+            rc = bindUtf8(st.s, 1, std::string_view(key.constData(), std::size_t(key.size())));
+            if (change.value) {
+                int kind = KText;
+                if (const auto* utf8 = std::get_if<std::string_view>(&*change.value)) {
+                    if (rc == SQLITE_OK) rc = bindUtf8(st.s, 3, *utf8);
+                } else {
+                    std::visit(
+                        [&](const auto& x) {
+                            using T = std::decay_t<decltype(x)>;
+                            if constexpr (std::is_same_v<T, QString>) {
+                                kind = KText;
+                                converted = x.toUtf8();
+                            } else if constexpr (std::is_same_v<T, qint64>) {
+                                kind = KInt;
+                                if (rc == SQLITE_OK) rc = sqlite3_bind_int64(st.s, 3, x);
+                            } else if constexpr (std::is_same_v<T, double>) {
+                                kind = KReal;
+                                if (rc == SQLITE_OK) rc = sqlite3_bind_double(st.s, 3, x);
+                            } else if constexpr (std::is_same_v<T, bool>) {
+                                kind = KFlag;
+                                if (rc == SQLITE_OK) rc = sqlite3_bind_int64(st.s, 3, x ? 1 : 0);
+                            } else {
+                                Json arr = Json::array();
+                                for (const QString& t : x) arr.push_back(t.toStdString());
+                                kind = KList;
+                                converted = dumpCompact(arr).toUtf8();
+                            }
+                        },
+                        std::get<PrefValue>(*change.value));
+                    if (rc == SQLITE_OK && (kind == KText || kind == KList))
+                        rc = bindUtf8(st.s, 3, std::string_view(converted.constData(), std::size_t(converted.size())));
+                }
+                if (rc == SQLITE_OK) rc = sqlite3_bind_int(st.s, 2, kind);
+            }
             if (rc == SQLITE_OK) rc = sqlite3_step(st.s);
             if (rc != SQLITE_DONE) {
-                failure = QStringLiteral("cannot write \"") + e.key + QStringLiteral("\" (nothing was written): ") +
-                          QString::fromUtf8(sqlite3_errmsg(db));
+                busy = (rc & 0xff) == SQLITE_BUSY;
+                failure = QStringLiteral("\"") + change.key + QStringLiteral("\": ") + QString::fromUtf8(sqlite3_errmsg(db));
                 damaged = isDamage(db);
                 break;
             }
@@ -388,92 +455,174 @@ void SqlitePreferencesStore::setEntries(const std::vector<Entry>& entries) {
         }
     }
     if (failure.isEmpty()) {
-        if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return;
-        failure = QStringLiteral("cannot write (nothing was written): ") + QString::fromUtf8(sqlite3_errmsg(db));
+        rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) return true;
+        busy = (rc & 0xff) == SQLITE_BUSY;
+        failure = QString::fromUtf8(sqlite3_errmsg(db));
         damaged = isDamage(db);
     }
     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-    // Damage met here moves the file aside at the next operation, as for the driver's statements.
-    if (damaged) m_damage = failure;
-    throw StoreError((QStringLiteral("preferences: ") + failure).toStdString());
+    if (busy) return false;
+    const QString message = what + QStringLiteral(" (nothing was written): ") + failure;
+    if (damaged) throw DamageMet{what + QStringLiteral(" (nothing was written)"), failure};
+    throw StoreError((QStringLiteral("preferences: ") + message).toStdString());
+}
+
+void SqlitePreferencesStore::wait(const std::vector<Change>& changes) {
+    std::vector<Waiting> batch;
+    batch.reserve(changes.size());
+    for (const Change& change : changes) {
+        std::optional<PrefValue> value;
+        if (change.value) {
+            if (const auto* utf8 = std::get_if<std::string_view>(&*change.value))
+                value = PrefValue(QString::fromUtf8(utf8->data(), qsizetype(utf8->size())));
+            else
+                value = std::get<PrefValue>(*change.value);
+        }
+        m_pending.insert(change.key, value);
+        batch.push_back(Waiting{change.key, std::move(value)});
+    }
+    m_waiting.push_back(std::move(batch));
+    if (!m_retry && !m_closing) {
+        m_retry = std::make_unique<QTimer>();
+        m_retry->setSingleShot(true);
+        m_retry->setInterval(kRetryMs);
+        QObject::connect(m_retry.get(), &QTimer::timeout, [this] { flushWaiting(); });
+    }
+    if (m_retry && !m_retry->isActive()) m_retry->start();
+}
+
+void SqlitePreferencesStore::flushWaiting() {
+    while (!m_waiting.empty()) {
+        std::vector<Change> changes;
+        for (const Waiting& w : m_waiting.front()) {
+            Change c{w.key, std::nullopt};
+            if (w.value) c.value = *w.value;
+            changes.push_back(std::move(c));
+        }
+        bool written = false;
+        try {
+            written = recovering([&] { return writeNow(QStringLiteral("cannot write what waited for a lock"), changes); });
+        } catch (const std::exception& e) {
+            // Not the lock: the disk refuses it. What waited is dropped (it was already reported as written).
+            std::fprintf(stderr, "%s; it is lost\n", e.what());
+            std::fflush(stderr);
+            written = true;
+        }
+        if (!written) {
+            if (m_retry && !m_closing) m_retry->start();
+            return;
+        }
+        m_waiting.pop_front();
+        m_pending.clear();
+        for (const auto& batch : m_waiting)
+            for (const Waiting& w : batch) m_pending.insert(w.key, w.value);
+    }
+}
+
+void SqlitePreferencesStore::apply(const QString& what, const std::vector<Change>& changes) {
+    if (changes.empty()) return;
+    open();
+    // Writes keep their order: after those that already wait.
+    if (!m_waiting.empty()) flushWaiting();
+    if (!m_waiting.empty()) return wait(changes);
+    if (!recovering([&] { return writeNow(what, changes); })) wait(changes);
+}
+
+void SqlitePreferencesStore::set(const QString& key, const PrefValue& value) {
+    apply(QStringLiteral("cannot write \"") + key + u'"', {Change{key, value}});
+}
+
+void SqlitePreferencesStore::setEntries(const std::vector<Entry>& entries) {
+    std::vector<Change> changes;
+    changes.reserve(entries.size());
+    for (const Entry& e : entries) {
+        Change c{e.key, std::nullopt};
+        if (const auto* utf8 = std::get_if<std::string_view>(&e.value)) c.value = *utf8;
+        else c.value = std::get<PrefValue>(e.value);
+        changes.push_back(std::move(c));
+    }
+    apply(QStringLiteral("cannot write"), changes);
+}
+
+void SqlitePreferencesStore::remove(const QString& key) {
+    apply(QStringLiteral("cannot remove \"") + key + u'"', {Change{key, std::nullopt}});
+}
+
+void SqlitePreferencesStore::removeKeys(const QStringList& keys) {
+    std::vector<Change> changes;
+    changes.reserve(std::size_t(keys.size()));
+    for (const QString& key : keys) changes.push_back(Change{key, std::nullopt});
+    apply(QStringLiteral("cannot remove the keys"), changes);
 }
 
 bool SqlitePreferencesStore::read(const QString& key, const std::function<void(std::string_view)>& onText,
                                   const std::function<void(const PrefValue&)>& onOther) {
-    sqlite3* db = handle();
-    {
+    if (m_pending.contains(key)) return PreferencesStore::read(key, onText, onOther);
+    open();
+    const int kind = recovering([&]() -> int {
+        sqlite3* db = handle();
         Statement st;
         const QByteArray k = key.toUtf8();
+        const QString what = QStringLiteral("cannot read \"") + key + u'"';
         if (sqlite3_prepare_v2(db, "SELECT kind, value FROM prefs WHERE key = ?", -1, &st.s, nullptr) != SQLITE_OK ||
-            bindUtf8(st.s, 1, std::string_view(k.constData(), std::size_t(k.size()))) != SQLITE_OK) {
-            if (isDamage(db)) m_damage = QString::fromUtf8(sqlite3_errmsg(db));
-            failSqlite(QStringLiteral("cannot read \"") + key + u'"', db);
-        }
+            bindUtf8(st.s, 1, std::string_view(k.constData(), std::size_t(k.size()))) != SQLITE_OK)
+            failedCall(what, db);
         const int rc = sqlite3_step(st.s);
-        if (rc == SQLITE_DONE) return false;
-        if (rc != SQLITE_ROW) {
-            if (isDamage(db)) m_damage = QString::fromUtf8(sqlite3_errmsg(db));
-            failSqlite(QStringLiteral("cannot read \"") + key + u'"', db);
-        }
-        if (sqlite3_column_int(st.s, 0) == KText) {
+        if (rc == SQLITE_DONE) return -1;
+        if (rc != SQLITE_ROW) failedCall(what, db);
+        const int found = sqlite3_column_int(st.s, 0);
+        if (found == KText) {
             // The text as SQLite keeps it (UTF-8): no conversion and no copy.
             const char* text = reinterpret_cast<const char*>(sqlite3_column_text(st.s, 1));
             const int size = sqlite3_column_bytes(st.s, 1);
             onText(std::string_view(text ? text : "", std::size_t(size)));
-            return true;
         }
-    }
+        return found;
+    });
+    if (kind == -1) return false;
+    if (kind == KText) return true;
     const std::optional<PrefValue> value = get(key);  // the other kinds, read as get() reads them
     if (!value) return false;
     onOther(*value);
     return true;
 }
 
-void SqlitePreferencesStore::remove(const QString& key) {
-    open();
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("DELETE FROM prefs WHERE key = ?"));
-    q.addBindValue(key);
-    if (!q.exec()) failed(QStringLiteral("cannot remove \"") + key + u'"', q.lastError());
-}
-
-void SqlitePreferencesStore::removeKeys(const QStringList& keys) {
-    open();
-    if (keys.isEmpty()) return;
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    // One transaction: one commit (and one sync) for the whole list, and nothing removed if any removal fails.
-    if (!db.transaction()) failed(QStringLiteral("cannot start removing keys"), db.lastError());
-    std::optional<QSqlError> failure;
-    QString failedKey;
-    {
-        QSqlQuery q(db);
-        if (!q.prepare(QStringLiteral("DELETE FROM prefs WHERE key = ?"))) failure = q.lastError();
-        for (qsizetype i = 0; !failure && i < keys.size(); ++i) {
-            q.bindValue(0, keys.at(i));
-            if (!q.exec()) {
-                failure = q.lastError();
-                failedKey = keys.at(i);
-            }
-        }
-    }
-    if (!failure && db.commit()) return;
-    if (!failure) failure = db.lastError();
-    db.rollback();
-    failed(failedKey.isEmpty() ? QStringLiteral("cannot remove the keys (nothing was removed)")
-                               : QStringLiteral("cannot remove \"") + failedKey + QStringLiteral("\" (nothing was removed)"),
-           *failure);
-}
-
 QStringList SqlitePreferencesStore::keys() {
     open();
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("SELECT key FROM prefs"))) failed(QStringLiteral("cannot list the keys"), q.lastError());
-    QStringList out;
-    while (q.next()) out << q.value(0).toString();
+    QStringList out = recovering([&] {
+        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("SELECT key FROM prefs"))) failedQuery(QStringLiteral("cannot list the keys"), q.lastError());
+        QStringList found;
+        while (q.next()) found << q.value(0).toString();
+        if (q.lastError().isValid()) failedQuery(QStringLiteral("cannot list the keys"), q.lastError());
+        return found;
+    });
+    for (auto it = m_pending.constBegin(); it != m_pending.constEnd(); ++it) {
+        if (it.value() && !out.contains(it.key())) out << it.key();
+        if (!it.value()) out.removeAll(it.key());
+    }
     return out;
 }
+
+// ---- in memory ----
+
+std::optional<PrefValue> MemoryPreferencesStore::get(const QString& key) {
+    auto it = entries.constFind(key);
+    if (it == entries.constEnd()) return std::nullopt;
+    return *it;
+}
+
+void MemoryPreferencesStore::set(const QString& key, const PrefValue& value) { entries.insert(key, value); }
+
+void MemoryPreferencesStore::remove(const QString& key) { entries.remove(key); }
+
+void MemoryPreferencesStore::removeKeys(const QStringList& keys) {
+    for (const QString& key : keys) entries.remove(key);
+}
+
+QStringList MemoryPreferencesStore::keys() { return entries.keys(); }
 
 // ---- the app's store ----
 
@@ -486,11 +635,48 @@ std::shared_ptr<PreferencesStore>& slot() {
     static std::shared_ptr<PreferencesStore> s;
     return s;
 }
+
+struct TroubleListener {
+    std::function<void(StoreTrouble)> handler;
+    std::vector<StoreTrouble> unheard;
+};
+TroubleListener& troubleListener() {
+    static TroubleListener l;
+    return l;
+}
+
+// The app's store in its file, or in memory when the file cannot be opened and written.
+std::shared_ptr<PreferencesStore> openAppStore() {
+    auto store = std::make_shared<SqlitePreferencesStore>(defaultPreferencesPath());
+    try {
+        store->open();
+        return store;
+    } catch (const StoreUnavailable& e) {
+        std::fprintf(stderr, "%s; this run keeps its preferences in memory only, and nothing is kept after it\n",
+                     e.what());
+        std::fflush(stderr);
+        reportStoreTrouble(e.why());
+        return std::make_shared<MemoryPreferencesStore>();
+    }
+}
 }  // namespace
+
+void setStoreTroubleHandler(std::function<void(StoreTrouble)> handler) {
+    TroubleListener& l = troubleListener();
+    l.handler = std::move(handler);
+    if (!l.handler) return;
+    for (StoreTrouble t : std::exchange(l.unheard, {})) l.handler(t);
+}
+
+void reportStoreTrouble(StoreTrouble trouble) {
+    TroubleListener& l = troubleListener();
+    if (l.handler) l.handler(trouble);
+    else l.unheard.push_back(trouble);
+}
 
 PreferencesStore& preferences() {
     auto& s = slot();
-    if (!s) s = std::make_shared<SqlitePreferencesStore>(defaultPreferencesPath());
+    if (!s) s = openAppStore();
     return *s;
 }
 

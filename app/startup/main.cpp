@@ -2,6 +2,7 @@
 #include "startup/app_main.h"
 
 #include "core/content_shown.h"
+#include "core/utils/notice_host.h"
 #include "platform/clock.h"
 #include "platform/preferences_store.h"
 #include "routing/router.h"
@@ -99,7 +100,9 @@ QCoro::Task<> bootSteps(QQmlApplicationEngine& engine, int& exitCode) {
         QCoreApplication::exit(1);
         co_return;
     }
-    // The window shows the router's first page from its first frame on.
+    // The window shows the router's first page from its first frame on, and the lasting notice with it.
+    const QString lasting = NoticeHost::instance().lastingMessage();
+    if (!lasting.isEmpty()) ContentShownHook::instance().report(ContentShownHook::lastingNotice, lasting);
     ContentShownHook::instance().report(ContentShownHook::firstPage, Router::instance().location());
 }
 

@@ -3,6 +3,7 @@
 #include "config/env_file.h"
 #include "config/firebase_options.h"
 #include "config/supabase_config.h"
+#include "core/utils/notice_host.h"
 #include "platform/backend_client.h"
 #include "platform/preferences_store.h"
 #include "platform/push_messaging.h"
@@ -11,6 +12,7 @@
 #include "services/session_service.h"
 
 #include <QDebug>
+#include <cstdio>
 #include <QPointer>
 
 namespace tavrin {
@@ -33,7 +35,27 @@ QCoro::Task<> registerTokenQuietly(QString token) {
 // The client whose refreshes are subscribed (one subscription per client).
 QPointer<PushMessaging> s_subscribed;
 
+// The store's troubles, told in the lasting notice (the window shows it from its first frame on).
+void tellStoreTrouble(StoreTrouble trouble) {
+    NoticeHost::instance().showLasting(Startup::storeTroubleText(trouble));
+}
+
 }  // namespace
+
+QString Startup::storeTroubleText(StoreTrouble trouble) {
+    QString why;
+    switch (trouble) {
+    case StoreTrouble::MovedAside:
+        return QStringLiteral("Les données enregistrées sur cet appareil étaient endommagées et ont été mises de côté : "
+                              "votre consentement et les copies hors ligne ont été perdus.");
+    case StoreTrouble::Full: why = QStringLiteral("le disque est plein"); break;
+    case StoreTrouble::ReadOnly: why = QStringLiteral("le dossier des données est en lecture seule"); break;
+    case StoreTrouble::Locked: why = QStringLiteral("les données sont verrouillées par un autre programme"); break;
+    case StoreTrouble::Unreachable: why = QStringLiteral("le dossier des données est inaccessible"); break;
+    }
+    return QStringLiteral("Le stockage local est indisponible (") + why +
+           QStringLiteral(") : l'application fonctionne, mais rien ne sera conservé après sa fermeture.");
+}
 
 QCoro::Task<> Startup::registerToken(std::optional<QString> token) {
     if (!token || token->isEmpty()) co_return;
@@ -60,6 +82,7 @@ QCoro::Task<> Startup::setupFirebaseMessaging() {
 
 QCoro::Task<StartupResult> Startup::run(const QString& envPath) {
     StartupResult result;
+    setStoreTroubleHandler(tellStoreTrouble);
     try {
         Env::load(envPath);
     } catch (const std::exception& e) {
@@ -68,8 +91,14 @@ QCoro::Task<StartupResult> Startup::run(const QString& envPath) {
     }
     result.started = true;
 
-    const auto consent = preferences().get(QStringLiteral("consent_accepted"));
-    result.consentAccepted = consent && std::holds_alternative<bool>(*consent) && std::get<bool>(*consent);
+    try {
+        const auto consent = preferences().get(QStringLiteral("consent_accepted"));
+        result.consentAccepted = consent && std::holds_alternative<bool>(*consent) && std::get<bool>(*consent);
+    } catch (const StoreError& e) {
+        // The store moves damage aside and keeps itself in memory when its file is unusable; what is left (a
+        // file locked for reading at this moment) asks for the consent again.
+        std::fprintf(stderr, "tavrinapp_ostra: the consent could not be read: %s\n", e.what());
+    }
 
     bool sessionStep = false;
     try {

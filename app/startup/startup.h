@@ -1,5 +1,7 @@
 #pragma once
 // The start-up steps of the app, before any view is shown.
+#include "platform/preferences_store.h"
+
 #include <QString>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -16,8 +18,11 @@ class Startup {
 public:
     // Loads the environment file, reads the consent flag, initialises the backend client, restores and
     // publishes the stored session, then sets up messaging. The failures of the session step and of messaging
-    // are ignored; any other failure (the consent flag cannot be read) reaches the caller.
+    // are ignored, and a consent flag that cannot be read counts as not given. The store's troubles (a damaged
+    // file moved aside, a store kept in memory) are told from here on in the lasting notice.
     static QCoro::Task<StartupResult> run(const QString& envPath);
+    // What the lasting notice says of a trouble of the store.
+    static QString storeTroubleText(StoreTrouble trouble);
 
     // The messaging set-up: permission, the device token and its refreshes, the message subscriptions.
     static QCoro::Task<> setupFirebaseMessaging();

@@ -1,8 +1,10 @@
-// Bad stores: a locked keyring at start-up and during a sign-in, and a preferences database that is full or
+// Bad stores: a locked keyring at start-up and during a sign-in, a preferences database that is full or
 // damaged when an offline copy is written (the sent messages' copy, against the stand-in over real HTTP and the
-// real SQLite store in a file of the test's own). Nothing already stored is lost; each screen gets its stated
-// notice or fallback, never a crash and never a success for a failure. The faults hold for root as well: the
-// keyring double refuses as a locked keyring does, the full store is a page limit on the store's own connection.
+// real SQLite store in a file of the test's own), and a data folder that cannot keep anything at start-up (a
+// full disk, a read-only folder, a file another program holds locked). Nothing already stored is lost; each
+// screen gets its stated notice or fallback, never a crash and never a success for a failure. The faults hold
+// for root as well: the keyring double refuses as a locked keyring does, the full store is a page limit on the
+// store's own connection, and the full or read-only disk is a small disk of its own (mounting it takes root).
 #include "core/utils/notice_host.h"
 #include "platform/clock.h"
 #include "platform/preferences_store.h"
@@ -18,10 +20,12 @@
 #include "services/session_service.h"
 #include "startup/startup.h"
 #include "support/await.h"
+#include "support/disk_faults.h"
 #include "support/fake_link_monitor.h"
 #include "support/test_support.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QFile>
 #include <QSignalSpy>
 #include <QSqlDatabase>
@@ -118,7 +122,9 @@ private Q_SLOTS:
         m_notices.clear();
     }
     void cleanup() {
+        setStoreTroubleHandler(nullptr);
         NoticeHost::instance().clear();
+        NoticeHost::instance().dismissLasting();
         test::settle();
         m_clock.reset();
         setPreferencesForTesting(nullptr);
@@ -183,8 +189,8 @@ private Q_SLOTS:
     // The sent messages' offline copy written into a store that is full or damaged. Full: the save fails, the
     // screen falls back on the copy it had, with the store's failure in French, and the copy and its date stay
     // as they were. A file that is no database at all is moved aside whole when the store opens, and the new copy
-    // is written into a fresh store. A database whose pages are damaged fails every write and read: the screen
-    // says so, and the damaged file is moved aside (never deleted) so that the next write starts a fresh store.
+    // is written into a fresh store. A database whose pages are damaged the file aside (never deleted) the moment the write meets the damage, and the copy goes into a fresh
+    // store.
     void offlineCopyWrite_data() {
         QTest::addColumn<StoreFault>("fault");
         QTest::newRow("full") << StoreFault::Full;
@@ -249,6 +255,8 @@ private Q_SLOTS:
         }
         }
 
+        std::vector<StoreTrouble> troubles;
+        setStoreTroubleHandler([&troubles](StoreTrouble t) { troubles.push_back(t); });
         // A second load with a longer reply: it is written into the faulty store.
         m_fx->backend.setProcedure("query_notifications", J{{"body", messageRows(40, "b")}});
         m_notices.clear();
@@ -269,23 +277,94 @@ private Q_SLOTS:
             QCOMPARE(shownIds(second).size(), 40);
             QCOMPARE(contentOf(store->movedAsidePath()), damagedBytes);
             break;
-        case StoreFault::DamagedPages: {
-            QCOMPARE(m_notices, QStringList{storeFailure});
-            QVERIFY(shownIds(second).isEmpty());  // no copy can be read back
-            // Opened again: the damaged file was moved aside whole, and the new copy goes into a fresh store.
-            NoticeHost::instance().clear();  // a notice still shown would hold the next one in its queue
-            m_notices.clear();
-            MessagesScreenState third;
-            third.start();
-            QTRY_VERIFY_WITH_TIMEOUT(!third.loading(), 10000);
-            test::settle();
+        case StoreFault::DamagedPages:
+            // The write meets the damage: the file goes aside whole at once and the new copy goes into a fresh
+            // store, with no failure shown (the lasting notice tells what was lost).
             QCOMPARE(m_notices, QStringList());
-            QCOMPARE(shownIds(third).size(), 40);
+            QCOMPARE(shownIds(second).size(), 40);
             QVERIFY(!store->movedAsidePath().isEmpty());
             QCOMPARE(contentOf(store->movedAsidePath()), damagedBytes);
             QVERIFY(store->getString(kCopyKey).has_value());
             break;
         }
+        QVERIFY(troubles == (fault == StoreFault::Full ? std::vector<StoreTrouble>{}
+                                                       : std::vector<StoreTrouble>{StoreTrouble::MovedAside}));
+    }
+
+    // A data folder that cannot keep anything at start-up: the app starts on a store kept in memory, the lasting
+    // notice says why and that nothing will be kept, and the app works for the session; nothing of the session
+    // reaches the file.
+    void storeKeptInMemoryAtStartUp_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("notice");
+        const auto kept = [](const char* why) {
+            return u"Le stockage local est indisponible ("_s + QString::fromUtf8(why) +
+                   u") : l'application fonctionne, mais rien ne sera conservé après sa fermeture."_s;
+        };
+        QTest::newRow("full disk") << u"full"_s << kept("le disque est plein");
+        QTest::newRow("read-only folder") << u"read-only"_s << kept("le dossier des données est en lecture seule");
+        QTest::newRow("locked by another program") << u"locked"_s << kept("les données sont verrouillées par un autre programme");
+    }
+    void storeKeptInMemoryAtStartUp() {
+        QFETCH(QString, fault);
+        QFETCH(QString, notice);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QByteArray dataHomeBefore = qgetenv("XDG_DATA_HOME");
+        const QString dataHome = dir.filePath(u"data"_s);
+        qputenv("XDG_DATA_HOME", dataHome.toUtf8());
+        std::unique_ptr<test::SmallDisk> disk;
+        std::unique_ptr<test::SideLock> lock;
+        const auto restore = qScopeGuard([&] {
+            closePreferences();
+            lock.reset();
+            disk.reset();
+            qputenv("XDG_DATA_HOME", dataHomeBefore);
+        });
+        const QString file = defaultPreferencesPath();
+        QVERIFY(file.startsWith(dataHome));
+        const auto storeBefore = [&file] {
+            QDir().mkpath(QFileInfo(file).absolutePath());
+            SqlitePreferencesStore store(file);
+            store.set(u"failed_attempts"_s, PrefValue(qint64(2)));
+        };
+        if (fault == u"locked"_s) {
+            storeBefore();
+            lock = std::make_unique<test::SideLock>(file, test::SideLock::Exclusive);
+            QVERIFY(lock->held());
+        } else {
+            disk = std::make_unique<test::SmallDisk>(dataHome, 512 * 1024);
+            if (!disk->ok()) QSKIP("a small disk cannot be mounted here (it takes root)");
+            if (fault == u"full"_s) {
+                QVERIFY(disk->fill());
+            } else {
+                storeBefore();
+                QVERIFY(disk->makeReadOnly());
+            }
+        }
+
+        setPreferencesForTesting(nullptr);  // the app's own store, in the data folder
+        const StartupResult started = test::await(Startup::run(envFile()));
+        QVERIFY(started.started);
+        QVERIFY(!started.consentAccepted);
+        QCOMPARE(NoticeHost::instance().lastingMessage(), notice);
+
+        // The app works for the session: what it keeps reads back.
+        preferences().set(u"consent_accepted"_s, PrefValue(true));
+        QCOMPARE(preferences().getBool(u"consent_accepted"_s), std::optional<bool>(true));
+        CacheService cache;
+        cache.saveJson(kCopyKey, Json::array({1, 2, 3}));
+        QCOMPARE(test::await(cache.loadFromCache(kCopyKey)), std::optional<Json>(Json::array({1, 2, 3})));
+
+        // Nothing of it reached the file; what was there before is untouched.
+        closePreferences();
+        lock.reset();
+        if (fault == u"read-only"_s) QVERIFY(disk->makeWritable());
+        if (fault != u"full"_s) {
+            SqlitePreferencesStore after(file);
+            QCOMPARE(after.getInt(u"failed_attempts"_s), std::optional<qint64>(2));
+            QVERIFY(!after.get(u"consent_accepted"_s).has_value());
+            QVERIFY(!after.get(kCopyKey).has_value());
         }
     }
 

@@ -1,4 +1,5 @@
 #include "platform/preferences_store.h"
+#include "support/disk_faults.h"
 #include "support/in_memory_preferences_store.h"
 #include "support/sqlite_commits.h"
 #include "support/test_support.h"
@@ -35,18 +36,7 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     if (f.open(QIODevice::WriteOnly)) f.write(bytes);
 }
 
-// Bytes that are no database (no SQLite header), different for each seed.
-QByteArray noise(int seed, int size = 8192) {
-    QByteArray b(size, '\0');
-    quint32 x = 2463534242u + quint32(seed);
-    for (char& c : b) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        c = char(x & 0xff);
-    }
-    return b;
-}
+using test::noise;
 
 // Runs an SQL statement on the file through a connection of its own.
 bool execOn(const QString& file, const QString& sql) {
@@ -260,6 +250,111 @@ private Q_SLOTS:
             QCOMPARE(contentOf(first), before);
             QCOMPARE(contentOf(first + QStringLiteral("-2")), again);
         }
+    }
+
+    // Damage met in use by a read or a write (a damaged page behind an intact header, a file cut in the middle of
+    // a page): the file goes aside whole and the operation is done on a fresh store, once, with the trouble
+    // reported once; a read finds nothing there, a write is kept.
+    void damageMetInUseMovesTheFileAside_data() {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("operation");
+        for (const char* damage : {"page 2", "cut mid-page"})
+            for (const char* operation : {"get", "read", "set", "setEntries", "removeKeys"})
+                QTest::addRow("%s, %s", damage, operation) << QString::fromLatin1(damage) << QString::fromLatin1(operation);
+    }
+    void damageMetInUseMovesTheFileAside() {
+        QFETCH(QString, damage);
+        QFETCH(QString, operation);
+        test::FakeClockScope clock(test::utc(2024, 3, 4, 8, 5, 9));
+        const QString file = path(QStringLiteral("in-use-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+        {
+            SqlitePreferencesStore store(file);
+            store.set(QStringLiteral("consent_accepted"), PrefValue(true));
+            for (int i = 0; i < 30; ++i) store.set(QStringLiteral("copy_%1").arg(i), PrefValue(bigText.left(500)));
+        }
+        QVERIFY(!QFileInfo::exists(file + QStringLiteral("-wal")));  // everything is in the file
+        QByteArray bytes = contentOf(file);
+        QVERIFY(bytes.size() > 4 * 4096);
+        if (damage == QStringLiteral("page 2")) bytes.replace(4096, 4096, noise(7, 4096));
+        else bytes.truncate(4096 + 2000);
+        writeFile(file, bytes);
+
+        std::vector<StoreTrouble> troubles;
+        setStoreTroubleHandler([&troubles](StoreTrouble t) { troubles.push_back(t); });
+        {
+            SqlitePreferencesStore store(file);
+            if (operation == QStringLiteral("get")) {
+                QVERIFY(!store.get(QStringLiteral("consent_accepted")).has_value());
+            } else if (operation == QStringLiteral("read")) {
+                QVERIFY(!store.read(QStringLiteral("copy_3"), [](std::string_view) {}, [](const PrefValue&) {}));
+            } else if (operation == QStringLiteral("set")) {
+                store.set(QStringLiteral("consent_accepted"), PrefValue(false));
+            } else if (operation == QStringLiteral("setEntries")) {
+                store.setEntries({{QStringLiteral("copy_3"), PrefValue(QStringLiteral("x"))},
+                                  {QStringLiteral("copy_3_date"), PrefValue(QStringLiteral("y"))}});
+            } else {
+                store.removeKeys({QStringLiteral("copy_3"), QStringLiteral("copy_4")});
+            }
+            const QString aside = file + QStringLiteral(".damaged-20240304-080509");
+            QCOMPARE(store.movedAsidePath(), aside);
+            QCOMPARE(contentOf(aside), bytes);
+            QVERIFY(troubles == std::vector<StoreTrouble>{StoreTrouble::MovedAside});
+            QCOMPARE(store.getString(QStringLiteral("copy_3")).has_value(), operation == QStringLiteral("setEntries"));
+            QCOMPARE(store.getBool(QStringLiteral("consent_accepted")).has_value(), operation == QStringLiteral("set"));
+            store.set(QStringLiteral("after"), PrefValue(qint64(7)));
+        }
+        setStoreTroubleHandler(nullptr);
+        SqlitePreferencesStore reopened(file);
+        QCOMPARE(reopened.getInt(QStringLiteral("after")), std::optional<qint64>(7));
+        QVERIFY(reopened.movedAsidePath().isEmpty());
+        QVERIFY(troubles.size() == 1);
+    }
+
+    // Another program in the middle of a write: the store's writes never wait for its lock. They read back at
+    // once, and reach the file in their order once the lock is gone, or when the store closes.
+    void writesOutwaitAnotherProgramsLock() {
+        const QString file = path(QStringLiteral("locked"));
+        auto store = std::make_unique<SqlitePreferencesStore>(file);
+        store->set(QStringLiteral("k"), PrefValue(QStringLiteral("before")));
+        store->set(QStringLiteral("gone"), PrefValue(true));
+        const QByteArray copy = QStringLiteral("[\"Élève\"]").toUtf8();
+        {
+            test::SideLock side(file, test::SideLock::Write);
+            QVERIFY(side.held());
+            store->set(QStringLiteral("k"), PrefValue(QStringLiteral("during 1")));
+            store->setEntries({{QStringLiteral("k"), PrefValue(QStringLiteral("during 2"))},
+                              {QStringLiteral("copy"), std::string_view(copy.constData(), std::size_t(copy.size()))}});
+            store->remove(QStringLiteral("gone"));
+            QCOMPARE(store->waitingWrites(), 3);
+            QCOMPARE(store->getString(QStringLiteral("k")), std::optional<QString>(QStringLiteral("during 2")));
+            QVERIFY(!store->get(QStringLiteral("gone")).has_value());
+            QByteArray back;
+            QVERIFY(store->read(QStringLiteral("copy"), [&back](std::string_view t) { back = QByteArray(t.data(), qsizetype(t.size())); },
+                               [](const PrefValue&) {}));
+            QCOMPARE(back, copy);
+            QStringList keys = store->keys();
+            keys.sort();
+            QCOMPARE(keys, (QStringList{QStringLiteral("copy"), QStringLiteral("k")}));
+            // Nothing reached the file yet.
+            SqlitePreferencesStore other(file);
+            QCOMPARE(other.getString(QStringLiteral("k")), std::optional<QString>(QStringLiteral("before")));
+        }
+        QTRY_COMPARE(store->waitingWrites(), 0);
+        {
+            SqlitePreferencesStore other(file);
+            QCOMPARE(other.getString(QStringLiteral("k")), std::optional<QString>(QStringLiteral("during 2")));
+            QCOMPARE(other.getString(QStringLiteral("copy")), std::optional<QString>(QStringLiteral("[\"Élève\"]")));
+            QVERIFY(!other.get(QStringLiteral("gone")).has_value());
+            QVERIFY(other.get(QStringLiteral("side")).has_value());  // the other program's write is kept too
+        }
+        {
+            test::SideLock side(file, test::SideLock::Write);
+            QVERIFY(side.held());
+            store->set(QStringLiteral("last"), PrefValue(true));
+            QCOMPARE(store->waitingWrites(), 1);
+        }
+        store = std::make_unique<SqlitePreferencesStore>(file);  // closing the first writes what still waits
+        QCOMPARE(store->getBool(QStringLiteral("last")), std::optional<bool>(true));
     }
 
     // Many keys go in one commit; a failure in the middle removes none of them.

@@ -56,6 +56,14 @@ QCoro::Task<> NoticeHost::run(quint64 generation) {
     m_running = false;
 }
 
+void NoticeHost::showLasting(const QString& message) {
+    if (m_lasting == message) return;
+    m_lasting = message;
+    Q_EMIT lastingChanged();
+}
+
+void NoticeHost::dismissLasting() { showLasting(QString()); }
+
 void NoticeHost::clear() {
     ++m_generation;
     m_queue.clear();
