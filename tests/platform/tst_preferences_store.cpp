@@ -77,6 +77,10 @@ private:
     QString path(const QString& name) const { return m_dir.path() + u'/' + name + QStringLiteral("/prefs.sqlite"); }
 
 private Q_SLOTS:
+    void initTestCase() {
+        setStoreTroubleHandler([](StoreTrouble) {});  // the troubles of the other cases are not counted
+    }
+
     void typedValuesSurviveReopening_data() {
         QTest::addColumn<PrefValue>("value");
         QTest::newRow("text") << PrefValue(QStringLiteral("Élève « 1 »"));
@@ -303,7 +307,7 @@ private Q_SLOTS:
             QCOMPARE(store.getBool(QStringLiteral("consent_accepted")).has_value(), operation == QStringLiteral("set"));
             store.set(QStringLiteral("after"), PrefValue(qint64(7)));
         }
-        setStoreTroubleHandler(nullptr);
+        setStoreTroubleHandler([](StoreTrouble) {});
         SqlitePreferencesStore reopened(file);
         QCOMPARE(reopened.getInt(QStringLiteral("after")), std::optional<qint64>(7));
         QVERIFY(reopened.movedAsidePath().isEmpty());
