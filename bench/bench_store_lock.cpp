@@ -33,12 +33,16 @@ const QString kCopyKey = QStringLiteral("s1_u9_discipline_logs");
 
 Json copyRows() {
     Json rows = Json::array();
-    for (int i = 0; i < 2000; ++i)
-        rows.push_back(Json{{"id", "d" + std::to_string(i)},
-                            {"student_name", "Élève Numéro " + std::to_string(i % 400) + " Kalala"},
+    for (int i = 0; i < 2000; ++i) {
+        char id[16], name[48];
+        std::snprintf(id, sizeof id, "d%d", i);
+        std::snprintf(name, sizeof name, "Élève Numéro %d Kalala", i % 400);
+        rows.push_back(Json{{"id", id},
+                            {"student_name", name},
                             {"type_action", "Retard"},
                             {"motif", "Arrivé en retard après la récréation"},
                             {"created_at", "2025-03-10T08:15:00.000000+01:00"}});
+    }
     return rows;
 }
 
