@@ -152,6 +152,7 @@ private Q_SLOTS:
             if (damage == QStringLiteral("full")) QVERIFY(contentOf(file).isEmpty());
             if (damage == QStringLiteral("blocked"))
                 QCOMPARE(contentOf(appData), QByteArrayLiteral("a file where the app's folder goes"));
+            if (damage == QStringLiteral("read-only")) QVERIFY(disk->makeWritable());
             if (damage == QStringLiteral("locked") || damage == QStringLiteral("read-only"))
                 QCOMPARE(SqlitePreferencesStore(file).getBool(QStringLiteral("consent_accepted")), std::optional<bool>(true));
             return;
