@@ -106,6 +106,8 @@ private Q_SLOTS:
         m_h = std::make_unique<test::ViewHarness>();
         m_window = m_h->load(kWindow);
         QVERIFY2(m_window, qPrintable(test::qmlWarnings().join(u'\n')));
+        m_window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
         turnTheBusOn();
         QVERIFY(QAccessible::isActive());
         a11y::setEventSinkForTesting(&recordEvent);
@@ -121,11 +123,13 @@ private Q_SLOTS:
     // the field reads its text.
     void hiddenPasswordNeverReachesTheBus_data() {
         QTest::addColumn<QString>("field");
-        QTest::newRow("the toolkit's own field") << QStringLiteral("bareField");
-        QTest::newRow("the app's field") << QStringLiteral("tavField");
+        QTest::addColumn<bool>("named");  // the toolkit's own field loses its name in password mode (see TavTextField)
+        QTest::newRow("the toolkit's own field") << QStringLiteral("bareField") << false;
+        QTest::newRow("the app's field") << QStringLiteral("tavField") << true;
     }
     void hiddenPasswordNeverReachesTheBus() {
         QFETCH(QString, field);
+        QFETCH(bool, named);
         QQuickItem* item = m_h->find(field);
         QVERIFY(item);
         item->forceActiveFocus();
@@ -138,7 +142,7 @@ private Q_SLOTS:
         QVERIFY(bus);
         const QString masked(kPassword.size(), QChar(0x2022));
         QCOMPARE(bus->role(), QAccessible::EditableText);
-        QCOMPARE(bus->text(QAccessible::Name), QStringLiteral("Mot de passe"));
+        if (named) QCOMPARE(bus->text(QAccessible::Name), QStringLiteral("Mot de passe"));
         QVERIFY(bus->state().passwordEdit);
         QCOMPARE(bus->text(QAccessible::Value), masked);
         QAccessibleTextInterface* text = bus->textInterface();
@@ -156,7 +160,7 @@ private Q_SLOTS:
         QVERIFY(!bus->state().passwordEdit);
         item->setProperty("echoMode", 2);  // TextInput.Password
         QCOMPARE(bus->text(QAccessible::Value), masked);
-        QCOMPARE(bus->text(QAccessible::Name), QStringLiteral("Mot de passe"));
+        if (named) QCOMPARE(bus->text(QAccessible::Name), QStringLiteral("Mot de passe"));
         item->setProperty("text", QString());
     }
 
@@ -243,7 +247,7 @@ private Q_SLOTS:
         // Reached from the window as a screen reader walks down to it.
         QAccessibleInterface* up = bus;
         while (up->parent()) up = up->parent();
-        QCOMPARE(up->object(), m_window);
+        QCOMPARE(up->object(), static_cast<QObject*>(m_window));
 
         s_seen.clear();
         const QString old = text->property("text").toString();
