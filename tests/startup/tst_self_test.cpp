@@ -139,7 +139,7 @@ private Q_SLOTS:
                           "  TavText { text: \"Aucun parent trouvé.\" }\n"
                           "  Label { text: \"Matricule\" }\n"
                           "  Text { text: \"T\"; Accessible.ignored: true }\n"
-                          "  Button { text: \"Voir\"; contentItem: Text { text: \"Voir\" } }\n"
+                          "  Button { text: \"Voir\"; Accessible.name: text; contentItem: Text { text: \"Voir\" } }\n"
                           "  TavFilledButton { text: \"Envoyer\"; enabled: false }\n"
                           "  Rectangle { width: 40; height: 40; Accessible.role: Accessible.Button;"
                           " Accessible.name: \"Voir\"; Accessible.onPressAction: color = \"red\"\n"

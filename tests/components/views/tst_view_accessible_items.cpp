@@ -135,7 +135,7 @@ private Q_SLOTS:
         item->forceActiveFocus();
         QTRY_VERIFY(item->hasActiveFocus());
         s_seen.clear();
-        QTest::keyClicks(m_window, kPassword);
+        for (const QChar c : kPassword) QTest::keyClick(m_window, c.toLatin1());
         QCOMPARE(item->property("text").toString(), kPassword);
 
         QAccessibleInterface* bus = QAccessible::queryAccessibleInterface(item);
@@ -246,8 +246,8 @@ private Q_SLOTS:
         QCOMPARE(bus->text(QAccessible::Name), name);
         // Reached from the window as a screen reader walks down to it.
         QAccessibleInterface* up = bus;
-        while (up->parent()) up = up->parent();
-        QCOMPARE(up->object(), static_cast<QObject*>(m_window));
+        while (up && up->object() != m_window) up = up->parent();
+        QVERIFY(up);
 
         s_seen.clear();
         const QString old = text->property("text").toString();

@@ -113,7 +113,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(window));
         test::clickItem(field);
         QTRY_VERIFY(field->hasActiveFocus());
-        QTest::keyClicks(window, typed);
+        for (const QChar c : typed) QTest::keyClick(window, c.toLatin1());
         QCOMPARE(field->property("text").toString(), typed);
         QAccessibleInterface* typedInto = QAccessible::queryAccessibleInterface(field);
         QVERIFY(typedInto->state().passwordEdit);
