@@ -211,7 +211,13 @@ private:
                 return;
             }
             if (isA(o, "QQuickMouseArea") && handlesClicks(o, {"clicked", "pressed", "released", "doubleClicked"})) {
-                QQuickItem* owner = QAccessible::queryAccessibleInterface(item) ? item : item->parentItem();
+                // The item the area belongs to: itself, or the item it lies in (through a component's own
+                // content item, as a card's).
+                QQuickItem* owner = item->parentItem();
+                if (QAccessible::queryAccessibleInterface(item)) owner = item;
+                else if (owner && !QAccessible::queryAccessibleInterface(owner) && owner->parentItem() &&
+                         QAccessible::queryAccessibleInterface(owner->parentItem()))
+                    owner = owner->parentItem();
                 if (owner) {
                     const QString what = describe(owner) + QStringLiteral(", clicked through a MouseArea,");
                     needsPress(needsName(owner, what), what);
