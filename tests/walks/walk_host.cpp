@@ -136,7 +136,7 @@ const std::vector<Role>& roles() {
         }},
         {"secretaire-demo01", "DEMO01", "SEC001", "Demo-Sec-1", "Actions", {
             "presstab Actions", "heading Gestion", "shot actions",
-            "press Convoquer un parent", "click 1ère A", "see Élèves - 1ère A", "mark", "click Amani Kalala",
+            "click Convoquer un parent", "click 1ère A", "see Élèves - 1ère A", "mark", "click Amani Kalala",
             "item confirmButton", "sent insert_discipline_log \"f1000000-0000-4000-8000-000000000001\"", "see Convocation envoyée", "see Classes", "shot convocation",
             "click Retour", "click Attribuer classes aux professeurs", "see Kabila Jean", "shot attribution",
             "click Retour", "click Activités pédagogiques", "has activitesCalendar", "see Activités du ", "shot activites", "click Retour",
@@ -153,7 +153,7 @@ const std::vector<Role>& roles() {
         }},
         {"secretaire-demo02", "DEMO02", "SEC002", "Demo-Sec-2", "Actions", {
             "presstab Actions", "heading Gestion", "shot actions",
-            "press Emploi du temps", "see Mulumba Daniel", "shot emploi-du-temps", "click Retour",
+            "click Emploi du temps", "see Mulumba Daniel", "shot emploi-du-temps", "click Retour",
             "click Convoquer un parent", "click 1ère Scientifique", "mark", "click Kevin Mukuna", "item confirmButton",
             "call insert_discipline_log", "see Convocation envoyée", "shot convocation", "click Retour",
             "tab Classes", "shot classes",
