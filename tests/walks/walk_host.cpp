@@ -321,7 +321,8 @@ private:
         const QString verb = step.left(space < 0 ? step.size() : space);
         const QString arg = space < 0 ? QString() : step.mid(space + 1);
         if (verb == u"tab"_s || verb == u"presstab"_s) {
-            QQuickItem* tab = d.waitControl(arg);
+            // Looked up again once settled: a page going away may still show a title of the same text.
+            QQuickItem* tab = d.settledOne([&] { return d.waitControl(arg); }, arg);
             if (verb == u"tab"_s) d.click(tab);
             else d.pressOnBus(tab);
             if (!d.waitFor([&] { return tab->property("selected").toBool(); })) {
