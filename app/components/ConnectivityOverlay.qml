@@ -56,7 +56,7 @@ Item {
                     name: noticeState.isOnline ? "link" : "link_off"
                     color: "white"
                 }
-                Text {
+                TavText {
                     id: noticeText
                     anchors.verticalCenter: parent.verticalCenter
                     width: parent.width - 36

@@ -20,6 +20,7 @@ Item {
     implicitHeight: compact ? 120 : 140
     Accessible.role: Accessible.Button
     Accessible.name: label
+    Accessible.description: subtitle
     Accessible.onPressAction: tileState.tap()
 
     GridActionButtonState {

@@ -31,6 +31,7 @@ Rectangle {
                 anchors.centerIn: parent
                 visible: logo.status !== Image.Ready
                 text: "T"
+                Accessible.ignored: true  // the logo's stand-in, decorative
                 color: "white"
                 font.pixelSize: 32
                 font.bold: true

@@ -14,7 +14,7 @@ Item {
     property real padding: 16
     signal changed(int position, bool ticked)
 
-    Text {
+    TavText {
         anchors.centerIn: parent
         visible: checkList.count === 0
         text: "Aucun élève"
@@ -56,7 +56,7 @@ Item {
                     root.changed(card.index, wanted)
                 }
             }
-            Text {
+            TavText {
                 anchors.left: box.right
                 anchors.right: number.left
                 anchors.margins: 8
@@ -77,7 +77,7 @@ Item {
                 height: 28
                 radius: 14
                 color: AppTheme.paleBlue
-                Text {
+                TavText {
                     anchors.centerIn: parent
                     text: card.index + 1
                     font.pixelSize: 12
@@ -91,6 +91,7 @@ Item {
                 // A click anywhere on the card ticks too: on the bus this is the row, named after its child.
                 Accessible.role: Accessible.ListItem
                 Accessible.name: card.shownName
+                Accessible.onPressAction: root.changed(card.index, !card.ticked)
                 onClicked: root.changed(card.index, !card.ticked)
             }
         }

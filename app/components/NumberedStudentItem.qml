@@ -20,6 +20,7 @@ Item {
     implicitHeight: Math.max(64, nameText.implicitHeight + 2 * verticalPadding + 24)
     Accessible.role: tappable ? Accessible.Button : Accessible.ListItem
     Accessible.name: studentName
+    Accessible.onPressAction: if (item.tappable) item.tapped()
     // The trailing control (a check box, a switch) carries the row's subject: the child's name.
     Binding {
         target: item.trailing ? item.trailing.Accessible : null
@@ -50,7 +51,7 @@ Item {
                 height: 36
                 radius: 18
                 color: item.accentColor
-                Text {
+                TavText {
                     anchors.centerIn: parent
                     text: item.index + 1
                     color: "white"
@@ -58,7 +59,7 @@ Item {
                     font.bold: true
                 }
             }
-            Text {
+            TavText {
                 id: nameText
                 anchors.left: disc.right
                 anchors.leftMargin: 12

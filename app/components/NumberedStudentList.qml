@@ -19,7 +19,7 @@ Item {
     readonly property real contentHeight: list.contentHeight + 2 * padding
     signal tapped(int position)
 
-    Text {
+    TavText {
         anchors.centerIn: parent
         visible: list.count === 0
         text: "Aucun élève"

@@ -66,8 +66,10 @@ Rectangle {
                 }
             }
         }
-        Text {
+        TavText {
             id: titleText
+            // The page's heading on the bus; named by its text.
+            Accessible.role: Accessible.Heading
             anchors.left: leadingHolder.right
             anchors.leftMargin: leadingHolder.width > 0 ? 8 : 16
             anchors.right: trailing.left

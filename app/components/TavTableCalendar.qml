@@ -19,7 +19,7 @@ Item {
         id: header
         width: parent.width
         height: 52
-        Text {
+        TavText {
             anchors.centerIn: parent
             objectName: "calendarTitle"
             text: root.calendar.title
@@ -50,7 +50,7 @@ Item {
         height: 32
         Repeater {
             model: root.calendar.weekdayLabels
-            Text {
+            TavText {
                 required property string modelData
                 required property int index
                 width: root.cellSize
@@ -91,6 +91,7 @@ Item {
                     height: root.cellSize
                     Accessible.role: inMonth ? Accessible.Button : Accessible.NoRole
                     Accessible.name: inMonth ? String(dayNumber) : ""
+                    Accessible.onPressAction: if (cell.inMonth && cell.selectable) root.calendar.tapCell(cell.index)
                     Rectangle {
                         anchors.fill: parent
                         anchors.topMargin: root.cellMargin
@@ -107,7 +108,7 @@ Item {
                         border.width: cell.isToday && !cell.isSelected ? root.todayBorderWidth : 0
                         border.color: AppTheme.primary
                     }
-                    Text {
+                    TavText {
                         anchors.centerIn: parent
                         visible: cell.inMonth
                         text: cell.dayNumber

@@ -80,6 +80,7 @@ Loader {
                         font.pixelSize: 14
                         Accessible.role: Accessible.Link
                         Accessible.name: text
+                        Accessible.onPressAction: ConsentGateHostState.openPrivacy()
                         MouseArea {
                             anchors.fill: parent
                             cursorShape: Qt.PointingHandCursor

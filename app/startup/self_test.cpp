@@ -6,6 +6,7 @@
 #include "theme/icon_codepoints.h"
 
 #include <QAccessible>
+#include <QtQuick/private/qquickaccessibleattached_p.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -120,14 +121,68 @@ private:
     }
 
     // The control the bus should show with a name.
-    void needsName(QQuickItem* item, const QString& what) {
+    QAccessibleInterface* needsName(QQuickItem* item, const QString& what) {
         QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(item);
         if (!iface) {
             fail(what + QStringLiteral(" is not on the accessibility bus (no accessible role)"));
-            return;
+            return nullptr;
         }
         if (iface->text(QAccessible::Name).trimmed().isEmpty())
             fail(what + QStringLiteral(" has no accessible name"));
+        return iface;
+    }
+
+    // An item that takes clicks: the bus's press (or toggle) must be there to do what the click does.
+    void needsPress(QAccessibleInterface* iface, const QString& what) {
+        if (!iface) return;
+        QAccessibleActionInterface* actions = iface->actionInterface();
+        const QStringList names = actions ? actions->actionNames() : QStringList();
+        if (!names.contains(QAccessibleActionInterface::pressAction()) &&
+            !names.contains(QAccessibleActionInterface::toggleAction()))
+            fail(what + QStringLiteral(" has no press action on the accessibility bus (Accessible.onPressAction)"));
+    }
+
+    // Every item on the bus: a disabled one reads as disabled.
+    void checkDisabled(QQuickItem* item) {
+        if (item->isEnabled() || !item->isVisible()) return;
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(item);
+        if (iface && !iface->state().disabled)
+            fail(describe(item) + QStringLiteral(" is disabled but the accessibility bus reports it enabled"));
+    }
+
+    // A text the bus need not carry on its own: drawn inside a control or an item that the bus reads as one
+    // whole (a button, a list row, a static text of its own), or marked decorative (`Accessible.ignored`).
+    static bool textCoveredByOwner(QQuickItem* text) {
+        if (const QQuickAccessibleAttached* attached = QQuickAccessibleAttached::attachedProperties(text);
+            attached && attached->ignored())
+            return true;
+        for (QQuickItem* p = text->parentItem(); p; p = p->parentItem()) {
+            if (isA(p, "QQuickAbstractButton") || isA(p, "QQuickComboBox") || isA(p, "QQuickSpinBox") ||
+                isA(p, "QQuickTextInput") || isA(p, "QQuickTextEdit") || isA(p, "QQuickSlider") ||
+                (isA(p, "QQuickPopupItem") && p->parent() && isA(p->parent(), "QQuickToolTip")))
+                return true;
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(p);
+            if (!iface || iface->text(QAccessible::Name).trimmed().isEmpty()) continue;
+            switch (iface->role()) {
+            case QAccessible::Button: case QAccessible::CheckBox: case QAccessible::RadioButton:
+            case QAccessible::PageTab: case QAccessible::ListItem: case QAccessible::Link:
+            case QAccessible::StaticText: case QAccessible::Heading: case QAccessible::MenuItem:
+                return true;
+            default:
+                break;
+            }
+        }
+        return false;
+    }
+
+    // A visible text reaches the bus with its text as its name.
+    void checkText(QQuickItem* item) {
+        if (!item->isVisible() || qFuzzyIsNull(item->opacity()) || item->property("text").toString().trimmed().isEmpty())
+            return;
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(item);
+        if (iface && !iface->text(QAccessible::Name).trimmed().isEmpty()) return;
+        if (textCoveredByOwner(item)) return;
+        fail(describe(item) + QStringLiteral(" is a visible text that the accessibility bus does not carry (TavText or Label)"));
     }
 
     void check(QObject* o) {
@@ -138,6 +193,11 @@ private:
             return;
         }
         auto* item = qobject_cast<QQuickItem*>(o);
+        if (item) checkDisabled(item);
+        if (item && isA(o, "QQuickText")) {
+            checkText(item);
+            return;
+        }
         if (item) {
             const bool editable = (isA(o, "QQuickTextInput") || isA(o, "QQuickTextEdit")) &&
                                   !o->property("readOnly").toBool();
@@ -151,14 +211,25 @@ private:
                 return;
             }
             if (isA(o, "QQuickMouseArea") && handlesClicks(o, {"clicked", "pressed", "released", "doubleClicked"})) {
-                QQuickItem* owner = QAccessible::queryAccessibleInterface(item) ? item : item->parentItem();
-                if (owner) needsName(owner, describe(owner) + QStringLiteral(", clicked through a MouseArea,"));
+                // The item the area belongs to: itself, or the item it lies in (through a component's own
+                // content item, as a card's).
+                QQuickItem* owner = item->parentItem();
+                if (QAccessible::queryAccessibleInterface(item)) owner = item;
+                else if (owner && !QAccessible::queryAccessibleInterface(owner) && owner->parentItem() &&
+                         QAccessible::queryAccessibleInterface(owner->parentItem()))
+                    owner = owner->parentItem();
+                if (owner) {
+                    const QString what = describe(owner) + QStringLiteral(", clicked through a MouseArea,");
+                    needsPress(needsName(owner, what), what);
+                }
             }
             return;
         }
         if (isA(o, "QQuickTapHandler") && handlesClicks(o, {"tapped", "singleTapped", "doubleTapped"})) {
-            if (auto* owner = qobject_cast<QQuickItem*>(o->parent()))
-                needsName(owner, describe(owner) + QStringLiteral(", tapped through a TapHandler,"));
+            if (auto* owner = qobject_cast<QQuickItem*>(o->parent())) {
+                const QString what = describe(owner) + QStringLiteral(", tapped through a TapHandler,");
+                needsPress(needsName(owner, what), what);
+            }
         }
     }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The checks of `--self-test`: every QML file of the app compiles and builds, the pages the app routes to
-// exist, every icon name is one the icon font has, and every interactive control reaches the accessibility
-// bus with a name. Each check returns its problems as "file: problem" lines; none means it passes.
+// exist, every icon name is one the icon font has, every interactive control reaches the accessibility bus
+// with a name (and, when it takes clicks, a press action), every visible text reaches it with its text, and
+// a disabled item reads as disabled there. Each check returns its problems as "file: problem" lines; none means it passes.
 #include <QList>
 #include <QPair>
 #include <optional>
@@ -44,7 +45,10 @@ QStringList unknownIconNamesInSource(const QString& file, const QString& qmlText
 
 // Walks a built object tree (items, and the popups declared in it): an `Icon` whose name the font does not
 // have; an interactive control (button, field, check box, switch, combo box, slider, a MouseArea or
-// TapHandler that handles clicks) that the accessibility bus does not see or sees without a name.
+// TapHandler that handles clicks) that the accessibility bus does not see or sees without a name; an item
+// clicked through a MouseArea or TapHandler whose press the bus does not offer; a visible text the bus does
+// not carry (unless a control or a named button, row or text around it reads it, or it is marked
+// `Accessible.ignored`); a disabled item that the bus reports enabled.
 QStringList checkObjectTree(QObject* root, const QString& file);
 
 // Compiles one QML file, builds it into `window` (a component with required properties is only compiled)

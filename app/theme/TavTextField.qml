@@ -18,6 +18,7 @@ TextField {
     // turns on or the mode changes: the label would never reach a screen reader. The flag is lowered again;
     // the bus still reports the field as a password field (its state follows the echo mode).
     Accessible.name: label.length > 0 ? label : hint
+    Accessible.description: errorText
     Accessible.onPasswordEditChanged: if (root.Accessible.passwordEdit) root.Accessible.passwordEdit = false
     font.pixelSize: AppTheme.fieldTextSize
     color: AppTheme.textPrimary

@@ -107,6 +107,22 @@ private Q_SLOTS:
                           "  TextField { objectName: \"secret\"; echoMode: TextInput.Password;"
                           " Accessible.name: \"Mot de passe\" }\n}\n")
             << QStringList{QStringLiteral("TextField \"secret\""), QStringLiteral("has no accessible name")};
+        QTest::newRow("plain text off the bus")
+            << QByteArray("import QtQuick\nItem {\n  Text { objectName: \"emptyLine\"; text: \"Aucun élève\" }\n}\n")
+            << QStringList{QStringLiteral("Text \"emptyLine\""),
+                           QStringLiteral("is a visible text that the accessibility bus does not carry")};
+        QTest::newRow("clicked card without a press")
+            << QByteArray("import QtQuick\nItem {\n  Rectangle { objectName: \"card\"; width: 40; height: 40\n"
+                          "    Accessible.role: Accessible.Button; Accessible.name: \"Voir\"\n"
+                          "    MouseArea { anchors.fill: parent; onClicked: parent.color = \"red\" } }\n}\n")
+            << QStringList{QStringLiteral("Rectangle \"card\""), QStringLiteral(", clicked through a MouseArea,"),
+                           QStringLiteral("has no press action on the accessibility bus")};
+        // A page is read through the toolkit's own accessible page, which never says "disabled".
+        QTest::newRow("disabled item read as enabled")
+            << QByteArray("import QtQuick\nimport QtQuick.Controls\nItem {\n"
+                          "  Page { objectName: \"form\"; width: 100; height: 100; enabled: false }\n}\n")
+            << QStringList{QStringLiteral("Page \"form\""),
+                           QStringLiteral("is disabled but the accessibility bus reports it enabled")};
         QTest::newRow("good file")
             << QByteArray("import QtQuick\nimport QtQuick.Controls\nimport Tavrin\nColumn {\n"
                           "  Icon { name: \"cloud_off\" }\n"
@@ -120,6 +136,14 @@ private Q_SLOTS:
                           " students: ListModel { ListElement { name: \"Mbuyi Ange\"; ticked: false }"
             " ListElement { name: \"Ilunga Paul\"; ticked: true } } }\n"
                           "  MouseArea { width: 10; height: 10; enabled: false; onClicked: {} }\n"
+                          "  TavText { text: \"Aucun parent trouvé.\" }\n"
+                          "  Label { text: \"Matricule\" }\n"
+                          "  Text { text: \"T\"; Accessible.ignored: true }\n"
+                          "  Button { text: \"Voir\"; Accessible.name: text; contentItem: Text { text: \"Voir\" } }\n"
+                          "  TavFilledButton { text: \"Envoyer\"; enabled: false }\n"
+                          "  Rectangle { width: 40; height: 40; Accessible.role: Accessible.Button;"
+                          " Accessible.name: \"Voir\"; Accessible.onPressAction: color = \"red\"\n"
+                          "    MouseArea { anchors.fill: parent; onClicked: parent.color = \"red\" } }\n"
                           "}\n")
             << QStringList{};
     }

@@ -83,6 +83,43 @@ Driver::Driver(QQuickWindow* window, QString shotPrefix) : m_window(window), m_p
     QAccessible::setActive(true);
 }
 
+void Driver::pressOnBus(QQuickItem* item) {
+    QPointer<QQuickItem> guarded(item);
+    if (!settle(item) || !guarded) fail(QStringLiteral("the item to press went away"));
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(guarded);
+    QAccessibleActionInterface* actions = iface ? iface->actionInterface() : nullptr;
+    const QString press = QAccessibleActionInterface::pressAction();
+    if (!actions || !actions->actionNames().contains(press))
+        fail(QStringLiteral("the bus offers no press for \"%1\"").arg(iface ? iface->text(QAccessible::Name) : guarded->objectName()));
+    actions->doAction(press);
+}
+
+namespace {
+void walkBus(QAccessibleInterface* iface, QStringList& out, int depth) {
+    if (!iface || !iface->isValid() || depth > 64) return;
+    if (iface->state().invisible) return;
+    out << QString::number(int(iface->role())) + u'|' + iface->text(QAccessible::Name);
+    for (int i = 0; i < iface->childCount(); ++i) walkBus(iface->child(i), out, depth + 1);
+}
+}  // namespace
+
+QStringList Driver::busTree() const {
+    QStringList out;
+    if (m_window) walkBus(QAccessible::queryAccessibleInterface(m_window), out, 0);
+    return out;
+}
+
+void Driver::waitOnBus(QAccessible::Role role, const QString& text) {
+    const QString prefix = QString::number(int(role)) + u'|';
+    const auto found = [&] {
+        for (const QString& line : busTree())
+            if (line.startsWith(prefix) && line.mid(prefix.size()).contains(text)) return true;
+        return false;
+    };
+    if (!waitFor(found))
+        fail(QStringLiteral("the bus never read \"%1\" (role %2); it reads:\n%3").arg(text).arg(int(role)).arg(busTree().join(u'\n')));
+}
+
 QList<QQuickItem*> Driver::visibleItems() const {
     QList<QQuickItem*> out;
     if (m_window) collect(m_window->contentItem(), out);

@@ -2,6 +2,7 @@
 // The role walks' driver: finds what a person sees in the app's window (controls by their accessible name,
 // items by object name, texts on screen), clicks and types into them, waits on conditions, and takes
 // screenshots. It knows nothing of the app's classes: it reads the window the way a person does.
+#include <QAccessible>
 #include <QPoint>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -60,6 +61,14 @@ public:
     QQuickItem* settledOne(const std::function<QQuickItem*()>& lookUp, const QString& what);
     // Clicks the centre of the item once it has settled.
     void click(QQuickItem* item);
+    // Presses the item through the accessibility bus (its "Press" action, as a screen reader or a switch
+    // does) once it has settled; fails when the bus offers no press for it.
+    void pressOnBus(QQuickItem* item);
+    // Every item of the bus's tree under the window, as a screen reader walks it (children in order, hidden
+    // ones left out): "role|name" per line, the role as Qt names it (QAccessible::Role).
+    QStringList busTree() const;
+    // Waits until the bus's tree has an item of that role whose name contains `text`.
+    void waitOnBus(QAccessible::Role role, const QString& text);
     // Gives the field the focus by a click, empties it and types `text` key by key.
     void typeInto(QQuickItem* field, const QString& text);
     void key(Qt::Key key);

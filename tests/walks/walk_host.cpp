@@ -40,6 +40,9 @@ namespace {
 
 // One demo account and what its walk does after signing in. A step is "VERB ARGUMENT":
 //   tab L / click L    clicks the control a person knows by the name L (a tab of the rail, a button, a tile)
+//   presstab L / press L  the same through the accessibility bus's press action (as a screen reader does)
+//   heading T          waits until the bus reads a heading (a page's title) containing T
+//   bustext T          waits until the bus reads a static text containing T (an empty list's line)
 //   choose T           clicks the entry of text T of an open list (a drop-down's menu)
 //   item O             clicks the item of object name O ("A/B": the item B inside the first item A)
 //   select O T         chooses the entry T of the drop-down of object name O (once its menu is open and still)
@@ -71,7 +74,7 @@ struct Role {
 const std::vector<Role>& roles() {
     static const std::vector<Role> table = {
         {"professeur-demo01", "DEMO01", "PROF001", "Demo-Prof-1", "Classe", {
-            "tab Classe", "shot classe",
+            "presstab Classe", "heading Mes classes", "shot classe",
             "tab Action", "shot action",
             "item lessonCard_0/absencesButton", "see Absences — 1ère A", "click Bisimwa Nsimba", "mark",
             "click Confirmer les absences (1)", "item confirmButton", "call mark_bulk_absent_auto_present",
@@ -94,7 +97,7 @@ const std::vector<Role>& roles() {
             "tab Profil", "shot profil",
         }},
         {"professeur-demo02", "DEMO02", "PROF002", "Demo-Prof-2", "Classe", {
-            "tab Classe", "shot classe",
+            "presstab Classe", "heading Mes classes", "shot classe",
             "tab Action", "shot action",
             "item lessonCard_0/interrogationButton", "see Nouvelle interrogation", "mark", "item saveButton",
             "sent create_pedagogic_activity \"p_type\":\"test\"", "gone Nouvelle interrogation", "see Interrogation enregistrée avec succès",
@@ -104,14 +107,14 @@ const std::vector<Role>& roles() {
             "tab Profil", "shot profil",
         }},
         {"parent", "DEMO01", "PAR001", "Demo-Parent-1", "Notifications", {
-            "tab Notifications", "see Aujourd'hui", "see Réunion des parents", "see Frais scolaires", "shot notifications",
+            "presstab Notifications", "heading Notifications", "see Aujourd'hui", "see Réunion des parents", "see Frais scolaires", "shot notifications",
             "tab Activités", "see Activités du ", "see Présence", "see Discipline", "shot activites",
-            "tab Notes", "see Période 1", "shot notes", "mark", "click Voir", "call get_bulletin_url",
+            "tab Notes", "see Période 1", "shot notes", "mark", "press Voir", "call get_bulletin_url",
             "opened /storage/v1/object/sign/bulletins/",
             "tab Profil", "shot profil",
         }},
         {"surveillant", "DEMO01", "SURV001", "Demo-Surv-1", "Action", {
-            "tab Action", "shot action", "click Absence", "see Choisir une classe", "shot absence",
+            "presstab Action", "heading Actions", "shot action", "press Absence", "see Choisir une classe", "shot absence",
             "select classDropDown 1ère A", "click Bisimwa Nsimba", "mark", "click Confirmer les absences (1)",
             "item confirmButton", "sent mark_bulk_absent_auto_present \"f1000000-0000-4000-8000-000000000002\"", "gone Choisir un élève", "see Action enregistrée",
             "shot absence-faite", "noitem noticeBar",
@@ -123,8 +126,8 @@ const std::vector<Role>& roles() {
             "tab Profil", "shot profil",
         }},
         {"directeur", "DEMO01", "DIR001", "Demo-Dir-1", "Action", {
-            "tab Action", "shot action",
-            "mark", "click Rapport mensuel PDF", "see Télécharger le rapport PDF", "shot rapport",
+            "presstab Action", "heading Direction - Discipline", "shot action",
+            "mark", "press Rapport mensuel PDF", "heading Rapport Disciplinaire", "see Télécharger le rapport PDF", "shot rapport",
             "click Télécharger le rapport PDF", "call get_rapport_disciplinaire_ecole", "saved .pdf", "opened .pdf", "dump rapport-fait", "shot rapport-fait",
             "click Retour", "click Attribution des classes", "see Attributions Surveillants", "dump attribution", "shot attribution", "click Retour",
             "tab Classes", "shot classes",
@@ -132,7 +135,7 @@ const std::vector<Role>& roles() {
             "tab Profil", "shot profil",
         }},
         {"secretaire-demo01", "DEMO01", "SEC001", "Demo-Sec-1", "Actions", {
-            "tab Actions", "shot actions",
+            "presstab Actions", "heading Gestion", "shot actions",
             "click Convoquer un parent", "click 1ère A", "see Élèves - 1ère A", "mark", "click Amani Kalala",
             "item confirmButton", "sent insert_discipline_log \"f1000000-0000-4000-8000-000000000001\"", "see Convocation envoyée", "see Classes", "shot convocation",
             "click Retour", "click Attribuer classes aux professeurs", "see Kabila Jean", "shot attribution",
@@ -149,7 +152,7 @@ const std::vector<Role>& roles() {
             "tab Profil", "shot profil",
         }},
         {"secretaire-demo02", "DEMO02", "SEC002", "Demo-Sec-2", "Actions", {
-            "tab Actions", "shot actions",
+            "presstab Actions", "heading Gestion", "shot actions",
             "click Emploi du temps", "see Mulumba Daniel", "shot emploi-du-temps", "click Retour",
             "click Convoquer un parent", "click 1ère Scientifique", "mark", "click Kevin Mukuna", "item confirmButton",
             "call insert_discipline_log", "see Convocation envoyée", "shot convocation", "click Retour",
@@ -158,8 +161,8 @@ const std::vector<Role>& roles() {
             "tab Profil", "shot profil",
         }},
         {"caissier", "DEMO01", "CAIS001", "Demo-Cais-1", "Tranches", {
-            "tab Tranches", "shot tranches",
-            "click Créer une tranche", "type amountField 100", "click Classes (sélection multiple)", "click 1ère A",
+            "presstab Tranches", "heading Tranches", "shot tranches",
+            "press Créer une tranche", "type amountField 100", "click Classes (sélection multiple)", "click 1ère A",
             "click Fermer", "mark", "click Créer la tranche", "sent create_fee_structure c1000000-0000-4000-8000-000000000001", "see Tranche créée",
             "noitem caissierCreateTranchePage", "shot tranche-creee",
             "tab Paiements", "shot paiements", "item paymentClassRow", "item paymentStudentRow", "see Résumé paiement", "type paymentAmountField 50",
@@ -317,14 +320,22 @@ private:
         const qsizetype space = step.indexOf(u' ');
         const QString verb = step.left(space < 0 ? step.size() : space);
         const QString arg = space < 0 ? QString() : step.mid(space + 1);
-        if (verb == u"tab"_s) {
-            QQuickItem* tab = d.waitControl(arg);
-            d.click(tab);
+        if (verb == u"tab"_s || verb == u"presstab"_s) {
+            // Looked up again once settled: a page going away may still show a title of the same text.
+            QQuickItem* tab = d.settledOne([&] { return d.waitControl(arg); }, arg);
+            if (verb == u"tab"_s) d.click(tab);
+            else d.pressOnBus(tab);
             if (!d.waitFor([&] { return tab->property("selected").toBool(); })) {
                 d.fail(u"the tab \"%1\" was not chosen"_s.arg(arg));
             }
         } else if (verb == u"click"_s) {
             d.click(d.settledOne([&] { return d.waitControl(arg); }, arg));
+        } else if (verb == u"press"_s) {
+            d.pressOnBus(d.settledOne([&] { return d.waitControl(arg); }, arg));
+        } else if (verb == u"heading"_s) {
+            d.waitOnBus(QAccessible::Heading, arg);
+        } else if (verb == u"bustext"_s) {
+            d.waitOnBus(QAccessible::StaticText, arg);
         } else if (verb == u"choose"_s) {
             QQuickItem* entry = nullptr;
             if (!d.waitFor([&] { return (entry = d.withText(arg)) != nullptr; })) d.fail(u"no entry \"%1\" to choose"_s.arg(arg));

@@ -17,6 +17,7 @@ TavCard {
 
     Accessible.role: tappable ? Accessible.Button : Accessible.StaticText
     Accessible.name: title
+    Accessible.onPressAction: if (card.tappable) card.tapped()
 
     Rectangle {
         id: dot

@@ -162,6 +162,7 @@ Page {
                                 anchors.fill: parent
                                 Accessible.role: Accessible.Button
                                 Accessible.name: "Voir"
+                                Accessible.onPressAction: notes.openBulletin(entry.index, false)
                                 onClicked: notes.openBulletin(entry.index, false)
                             }
                             RoundButton {

@@ -51,7 +51,7 @@ TavCard {
         radius: height / 2
         color: "#E0F2FE"
         border.color: "#660369A1"
-        Text {
+        TavText {
             id: badgeText
             anchors.centerIn: parent
             text: "Auj."

@@ -127,6 +127,7 @@ Page {
                             cursorShape: Qt.PointingHandCursor
                             Accessible.role: Accessible.Button
                             Accessible.name: entry.className + ", " + entry.subjectText
+                            Accessible.onPressAction: screen.openClass(entry.index)
                             onClicked: screen.openClass(entry.index)
                         }
                     }

@@ -102,7 +102,7 @@ Page {
                     }
                 }
             }
-            Text {
+            TavText {
                 objectName: "noClass"
                 anchors.centerIn: parent
                 visible: classList.count === 0

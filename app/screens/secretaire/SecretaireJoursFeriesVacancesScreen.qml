@@ -96,7 +96,7 @@ Page {
                     y: 16
                     width: parent.width - 32
                     spacing: 12
-                    Text {
+                    TavText {
                         text: "Nouvelle période"
                         font.pixelSize: 18
                         font.bold: true
@@ -110,7 +110,7 @@ Page {
                         text: screen.periodLabel
                         onTextEdited: screen.periodLabel = text
                     }
-                    Text { text: "Date de début"; font.pixelSize: 14; font.weight: Font.DemiBold; color: AppTheme.textPrimary }
+                    TavText { text: "Date de début"; font.pixelSize: 14; font.weight: Font.DemiBold; color: AppTheme.textPrimary }
                     DateFields {
                         objectName: "start"
                         sectionName: "Date de début"
@@ -124,7 +124,7 @@ Page {
                     Row {
                         width: parent.width
                         spacing: 12
-                        Text {
+                        TavText {
                             anchors.verticalCenter: parent.verticalCenter
                             text: "Date de fin"
                             font.pixelSize: 14
@@ -156,7 +156,7 @@ Page {
                 }
             }
 
-            Text {
+            TavText {
                 text: "Périodes enregistrées"
                 font.pixelSize: 17
                 font.bold: true
@@ -230,13 +230,13 @@ Page {
                 Column {
                     width: parent.width - addButton.width
                     spacing: 2
-                    Text {
+                    TavText {
                         text: "Cours pendant les vacances"
                         font.pixelSize: 17
                         font.bold: true
                         color: AppTheme.textPrimary
                     }
-                    Text {
+                    TavText {
                         text: "Séances de rattrapage programmées"
                         font.pixelSize: 13
                         color: AppTheme.textSecondary
@@ -314,7 +314,7 @@ Page {
                             height: 22
                             radius: 11
                             color: AppTheme.primary
-                            Text {
+                            TavText {
                                 id: badgeText
                                 objectName: "groupCount"
                                 anchors.centerIn: parent
@@ -419,13 +419,13 @@ Page {
             width: sheet.width - 40
             spacing: 14
             bottomPadding: 12
-            Text {
+            TavText {
                 text: "Nouveau cours de vacances"
                 font.pixelSize: 18
                 font.bold: true
                 color: AppTheme.textPrimary
             }
-            Text { text: "Classe"; font.pixelSize: 13; color: AppTheme.fieldLabel }
+            TavText { text: "Classe"; font.pixelSize: 13; color: AppTheme.fieldLabel }
             ComboBox {
                 id: classBox
                 objectName: "classBox"
@@ -437,7 +437,7 @@ Page {
                 Accessible.name: "Classe"
                 onActivated: index => screen.chosenClassIndex = index
             }
-            Text { text: "Date"; font.pixelSize: 13; color: AppTheme.fieldLabel }
+            TavText { text: "Date"; font.pixelSize: 13; color: AppTheme.fieldLabel }
             ItemDelegate {
                 objectName: "dateField"
                 width: parent.width

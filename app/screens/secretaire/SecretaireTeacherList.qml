@@ -91,6 +91,7 @@ Item {
                     cursorShape: Qt.PointingHandCursor
                     Accessible.role: Accessible.Button
                     Accessible.name: entry.fullName
+                    Accessible.onPressAction: root.tab.openSheet(entry.index)
                     onClicked: root.tab.openSheet(entry.index)
                 }
             }

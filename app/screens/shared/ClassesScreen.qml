@@ -94,6 +94,7 @@ Page {
                         cursorShape: Qt.PointingHandCursor
                         Accessible.role: Accessible.Button
                         Accessible.name: entry.name
+                        Accessible.onPressAction: screen.openClass(entry.index, listRoot.blocking)
                         onClicked: screen.openClass(entry.index, listRoot.blocking)
                     }
                 }

@@ -49,7 +49,7 @@ TavBottomSheet {
                 }
                 onClicked: sheet.form.back()
             }
-            Text {
+            TavText {
                 objectName: "composeHeading"
                 anchors.verticalCenter: parent.verticalCenter
                 x: sheet.form.step === 1 ? (parent.width - width) / 2 : backArrow.width + 8
@@ -90,14 +90,14 @@ TavBottomSheet {
                     if (cursor >= 0) { text = sheet.form.title; cursorPosition = cursor }
                 }
             }
-            Text {
+            TavText {
                 objectName: "composeTitleCounter"
                 anchors.right: parent.right
                 text: sheet.form.titleCounter
                 color: AppTheme.textSecondary
                 font.pixelSize: 12
             }
-            Text {
+            TavText {
                 text: "Contenu du message"
                 color: AppTheme.fieldLabel
                 font.pixelSize: 13
@@ -130,7 +130,7 @@ TavBottomSheet {
                     border.color: bodyArea.activeFocus ? AppTheme.fieldFocusedBorder : AppTheme.fieldBorder
                 }
             }
-            Text {
+            TavText {
                 objectName: "composeBodyCounter"
                 anchors.right: parent.right
                 text: sheet.form.bodyCounter
@@ -296,7 +296,7 @@ TavBottomSheet {
             tappable: true
             onTapped: position => sheet.form.chooseStudent(position)
         }
-        Text {
+        TavText {
             objectName: "composeNoParent"
             visible: sheet.form.step === 5 && !sheet.form.loading && sheet.form.students.count === 0
             width: parent.width - 2 * parent.padding

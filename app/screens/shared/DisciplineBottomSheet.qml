@@ -319,7 +319,7 @@ TavBottomSheet {
                                 height: 26
                                 radius: 13
                                 color: "#E0E0E0"
-                                Text {
+                                TavText {
                                     anchors.centerIn: parent
                                     text: card.index + 1
                                     font.pixelSize: 12

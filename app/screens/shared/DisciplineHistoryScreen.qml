@@ -98,7 +98,7 @@ Page {
                     size: 48
                     color: "#9CA3AF"
                 }
-                Text {
+                TavText {
                     objectName: "historyEmptyText"
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
@@ -213,7 +213,7 @@ Page {
                             color: AppTheme.textSecondary
                             font.pixelSize: 12
                         }
-                        Text {
+                        TavText {
                             id: timeLine
                             objectName: "historyTime"
                             anchors.right: parent.right

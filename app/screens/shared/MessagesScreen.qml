@@ -64,7 +64,7 @@ Page {
                 cellMargin: 4
                 todayBorderWidth: 2
             }
-            Text {
+            TavText {
                 objectName: "messagesHeading"
                 x: 16
                 text: screen.heading
@@ -72,7 +72,7 @@ Page {
                 font.pixelSize: 17
                 font.weight: Font.Bold
             }
-            Text {
+            TavText {
                 objectName: "messagesEmpty"
                 visible: list.count === 0
                 width: parent.width - 48
@@ -142,7 +142,7 @@ Page {
                                 font.weight: Font.DemiBold
                             }
                         }
-                        Text {
+                        TavText {
                             anchors.right: parent.right
                             anchors.verticalCenter: badge.verticalCenter
                             text: entry.dateText

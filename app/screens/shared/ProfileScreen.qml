@@ -111,7 +111,7 @@ Page {
                             Layout.preferredHeight: 104
                             radius: 52
                             color: AppTheme.primary
-                            Text {
+                            TavText {
                                 objectName: "profileInitials"
                                 anchors.centerIn: parent
                                 text: screenState.initials

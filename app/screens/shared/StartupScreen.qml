@@ -91,7 +91,7 @@ Page {
                     radius: 16
                     color: AppTheme.primary
                     visible: logo.status !== Image.Ready
-                    Text {
+                    TavText {
                         anchors.centerIn: parent
                         text: "T"
                         color: "white"

@@ -30,7 +30,7 @@ Dialog {
         Column {
             width: info.width - 36 - (info.trailing ? 48 : 0)
             anchors.verticalCenter: parent.verticalCenter
-            Text { text: info.label; color: AppTheme.textSecondary; font.pixelSize: 12 }
+            TavText { text: info.label; color: AppTheme.textSecondary; font.pixelSize: 12 }
             PlainLabel {
                 objectName: "value_" + info.label
                 width: parent.width
@@ -46,6 +46,7 @@ Dialog {
                     cursorShape: Qt.PointingHandCursor
                     Accessible.role: Accessible.Link
                     Accessible.name: "Appeler " + info.value
+                    Accessible.onPressAction: if (info.tappable) info.tapped()
                     onClicked: info.tapped()
                 }
             }

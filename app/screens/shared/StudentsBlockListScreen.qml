@@ -61,7 +61,7 @@ Page {
                         radius: 18
                         color: entry.stateColour
                         anchors.verticalCenter: parent.verticalCenter
-                        Text {
+                        TavText {
                             anchors.centerIn: parent
                             text: entry.number
                             color: "white"

@@ -51,7 +51,7 @@ Page {
                     anchors.leftMargin: 16
                     anchors.rightMargin: 16
                     spacing: 12
-                    Text {
+                    TavText {
                         text: entry.number
                         width: 28
                         color: AppTheme.textSecondary
@@ -102,6 +102,7 @@ Page {
                     cursorShape: Qt.PointingHandCursor
                     Accessible.role: Accessible.Button
                     Accessible.name: entry.name
+                    Accessible.onPressAction: screen.openCard(entry.index)
                     onClicked: screen.openCard(entry.index)
                 }
             }

@@ -107,7 +107,7 @@ Page {
                             height: 28
                             radius: 14
                             color: AppTheme.paleBlue
-                            Text {
+                            TavText {
                                 anchors.centerIn: parent
                                 text: entry.number
                                 color: AppTheme.primary

@@ -1,5 +1,6 @@
 // The sign-in screen as the accessibility bus sees it: every control a person uses, by its accessible name
-// read from its accessible interface (what a screen reader or a UI driver over AT-SPI gets).
+// read from its accessible interface (what a screen reader or a UI driver over AT-SPI gets), and the typed
+// password, which the bus never reads while it is hidden.
 #include "consent/consent_gate_host.h"
 #include "routing/router.h"
 #include "screens/auth/sign_in_fixture.h"
@@ -104,17 +105,37 @@ private Q_SLOTS:
         const QStringList problems = selftest::checkObjectTree(window->contentItem(), QStringLiteral("sign-in"));
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
 
+        // A typed password never reaches the bus while hidden: the field's value and text are one "•" per
+        // character, and it still reads as the password field "Mot de passe".
+        const QString typed = QStringLiteral("Pw-Zq9!xK");
+        QQuickItem* field = test::findItem(window, QStringLiteral("passwordField"));
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        test::clickItem(field);
+        QTRY_VERIFY(field->hasActiveFocus());
+        for (const QChar c : typed) QTest::keyClick(window, c.toLatin1());
+        QCOMPARE(field->property("text").toString(), typed);
+        QAccessibleInterface* typedInto = QAccessible::queryAccessibleInterface(field);
+        QVERIFY(typedInto->state().passwordEdit);
+        QCOMPARE(typedInto->text(QAccessible::Name), QStringLiteral("Mot de passe"));
+        QCOMPARE(typedInto->text(QAccessible::Value), QString(typed.size(), QChar(0x2022)));
+        QVERIFY(typedInto->textInterface());
+        QCOMPARE(typedInto->textInterface()->text(0, typedInto->textInterface()->characterCount()),
+                 QString(typed.size(), QChar(0x2022)));
+
         // Shown in clear, the password field keeps its name; the toggle says what it does next.
         test::clickItem(test::findItem(window, QStringLiteral("passwordVisibilityButton")));
         QAccessibleInterface* pw = QAccessible::queryAccessibleInterface(test::findItem(window, QStringLiteral("passwordField")));
         QTRY_VERIFY(!pw->state().passwordEdit);
         QCOMPARE(pw->text(QAccessible::Name), QStringLiteral("Mot de passe"));
+        QCOMPARE(pw->text(QAccessible::Value), typed);  // shown on screen, read on the bus
         QCOMPARE(QAccessible::queryAccessibleInterface(test::findItem(window, QStringLiteral("passwordVisibilityButton")))
                      ->text(QAccessible::Name),
                  QStringLiteral("Masquer le mot de passe"));
         test::clickItem(test::findItem(window, QStringLiteral("passwordVisibilityButton")));
         QTRY_VERIFY(pw->state().passwordEdit);
         QCOMPARE(pw->text(QAccessible::Name), QStringLiteral("Mot de passe"));
+        QVERIFY(pw->text(QAccessible::Value) != typed);
 
         const QString shot = QStringLiteral("/tmp/tavrin_login_accessible_names.png");
         QVERIFY(window->grabWindow().save(shot));
