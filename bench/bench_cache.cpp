@@ -1,7 +1,8 @@
 // Offline copies: CacheService.saveJson (how the offline loader saves a reply) then loadFromCache of a
 // discipline history of 100, 1,000 and 10,000 rows, against the floor of the same work done directly: one
-// JSON dump and parse of the rows plus one SQLite transaction writing those bytes and one read of them, on a
-// file with the store's own settings (WAL journal, full sync) in the same folder. Prints ours, the floor and
+// JSON dump and parse of the rows plus one SQLite transaction writing those bytes with the store's own
+// statement into a table of the store's shape, and one read of them, on a file with the store's own settings
+// (WAL journal, full sync) in the same folder. Prints ours, the floor and
 // the ratio per size in processor time (the real time, which holds the commit's sync, beside it), and how the
 // time per row grows from 1,000 to 10,000 rows against the floor's own growth.
 #include <benchmark/benchmark.h>
@@ -75,12 +76,18 @@ void floorSaveLoad(benchmark::State& state) {
     check(sqlite3_open(path.c_str(), &db), db);
     check(sqlite3_exec(db,
                        "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; "
-                       "CREATE TABLE IF NOT EXISTS t (key TEXT PRIMARY KEY NOT NULL, value)",
+                       "CREATE TABLE IF NOT EXISTS t (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value)",
                        nullptr, nullptr, nullptr),
           db);
     sqlite3_stmt* write = nullptr;
     sqlite3_stmt* read = nullptr;
-    check(sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO t (key, value) VALUES ('k', ?)", -1, &write, nullptr), db);
+    // The store's own statement: an upsert that updates the row in place (INSERT OR REPLACE would delete it
+    // and insert it again, a dearer write than any the store makes).
+    check(sqlite3_prepare_v2(db,
+                             "INSERT INTO t (key, kind, value) VALUES ('k', 0, ?) "
+                             "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value",
+                             -1, &write, nullptr),
+          db);
     check(sqlite3_prepare_v2(db, "SELECT value FROM t WHERE key = 'k'", -1, &read, nullptr), db);
     for (auto _ : state) {
         const std::string bytes = rows.dump();
