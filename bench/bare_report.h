@@ -8,17 +8,24 @@
 // the way the app saves a file (a temporary file beside it, synced, renamed over it). It handles the heap as
 // the report frame does (a careful program calling libharu would: its compressor takes and frees about
 // 256 KB a page, and the C library would hand that memory back and take it again at every page).
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
 #include <hpdf.h>
 #include <malloc.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/utils/download_helper.h"
 
 namespace tavrin::bench::bare {
 
@@ -224,6 +231,17 @@ inline void writeFile(const std::string& path, const std::string& bytes) {
     ok = fd >= 0 && ::fsync(fd) == 0 && ok;
     if (fd >= 0) ::close(fd);
     if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) throw std::runtime_error("the floor's write failed");
+}
+
+// For the benches: `folder` as the user's downloads folder (through the desktop's user-dirs.dirs), where the
+// app saves its reports; false when the app would not save there.
+inline bool useAsDownloads(const QString& folder) {
+    QFile dirs(folder + QStringLiteral("/user-dirs.dirs"));
+    if (!dirs.open(QIODevice::WriteOnly)) return false;
+    dirs.write("XDG_DOWNLOAD_DIR=\"" + folder.toUtf8() + "\"\n");
+    dirs.close();
+    qputenv("XDG_CONFIG_HOME", folder.toUtf8());
+    return downloadsFolder() == QDir::cleanPath(folder);
 }
 
 }  // namespace tavrin::bench::bare

@@ -27,6 +27,8 @@ using namespace tavrin;
 namespace {
 
 const int kSizes[] = {100, 1000, 10000};
+constexpr double kGoal = 1.10;        // ours against the floor, at each size
+constexpr double kGrowthGoal = 1.00;  // the per-row growth from 1,000 to 10,000 rows against the floor's
 QString g_folder;
 
 Json disciplineRows(int count) {
@@ -137,22 +139,22 @@ int main(int argc, char** argv) {
     for (int n : kSizes) {
         const double ratio = floor(n) > 0 ? ours(n) / floor(n) : 0.0;
         std::printf(
-            "figure: offline copy %5d rows   ours %9.3f ms   floor %9.3f ms   ratio %.3f   (goal <= 1.50)%s"
+            "figure: offline copy %5d rows   ours %9.3f ms   floor %9.3f ms   ratio %.3f   (goal <= %.2f)%s"
             "   per row %.2f us   real time %.3f / %.3f ms\n",
-            n, ours(n), floor(n), ratio, floor(n) > 0 && ratio <= 1.5 ? "" : "  NOT MET", ours(n) / n * 1000,
+            n, ours(n), floor(n), ratio, kGoal, floor(n) > 0 && ratio <= kGoal ? "" : "  NOT MET", ours(n) / n * 1000,
             reporter.time("CacheService.saveLoad/" + std::to_string(n)),
             reporter.time("Floor.dumpTransactionParse/" + std::to_string(n)));
     }
     // Growing with the rows as the floor does: the time per row from 1,000 to 10,000 rows grows by no more
-    // than the floor's own growth, times 1.1 (at 100 rows the fixed cost of the commit still counts).
+    // than the floor's own growth, times kGrowthGoal (at 100 rows the fixed cost of the commit still counts).
     const auto growth = [](double at1k, double at10k) { return at1k > 0 ? (at10k / 10000) / (at1k / 1000) : 0.0; };
     const double oursGrowth = growth(ours(1000), ours(10000));
     const double floorGrowth = growth(floor(1000), floor(10000));
     const double ratio = floorGrowth > 0 ? oursGrowth / floorGrowth : 0.0;
     std::printf(
         "figure: offline copy per-row growth 1,000 -> 10,000 rows   ours x%.3f   floor x%.3f   ratio %.3f"
-        "   (goal <= 1.10)%s\n",
-        oursGrowth, floorGrowth, ratio, floorGrowth > 0 && ratio <= 1.1 ? "" : "  NOT MET");
+        "   (goal <= %.2f)%s\n",
+        oursGrowth, floorGrowth, ratio, kGrowthGoal, floorGrowth > 0 && ratio <= kGrowthGoal ? "" : "  NOT MET");
     benchmark::Shutdown();
     setPreferencesForTesting(nullptr);
     return 0;

@@ -67,8 +67,8 @@ const QDate kBusyDay(2026, 3, 4);
 constexpr int kCards = 1000;
 constexpr int kCopyRows = 10000;
 // Against the fair floor: the 95th percentile of a pass's frames, and its slowest frame.
-constexpr double kP95Goal = 1.5;
-constexpr double kSlowestGoal = 2.0;
+constexpr double kP95Goal = 1.2;
+constexpr double kSlowestGoal = 1.5;
 
 QString sessionText(const QString& userId, const QString& role, const QString& name) {
     return QStringLiteral(

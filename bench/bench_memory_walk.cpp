@@ -6,7 +6,7 @@
 //   - a page pushed over the director's home (the discipline history) and popped, ten times;
 //   - the tabs of the teacher's home in the narrow layout (600 x 900, only the page in view exists), all of
 //     them in turn, ten times.
-// Each figure: Rss after the repeats against Rss after the first time; the goal is a growth under 5 %.
+// Each figure: Rss after the repeats against Rss after the first time; the goal is a growth of 2 % at most.
 // Memory is read after the QML garbage collector and the deferred deletions have run, and after the heap has
 // handed its free pages back (malloc_trim), so what is counted is what is still held.
 // The program runs the walks in a fresh child process of its own, N times back to back, each against a fresh
@@ -46,6 +46,7 @@ using namespace tavrin;
 namespace {
 
 int s_settleMs = 500;
+constexpr double kGoal = 1.02;  // the growth after the repeats against the first time
 
 UserSession demoUser(const char* userId, const char* role, const char* name, const char* matricule) {
     UserSession s;
@@ -191,9 +192,9 @@ int drive(int runs, const QStringList& childArguments) {
                            "Rss, narrow tabs switched ten times"};
     for (int i = 0; i < 3; ++i) {
         const double ratio = median(ratios[size_t(i)]);
-        std::printf("figure: %-38s ours %8.2f MiB   floor %8.2f MiB   ratio %.3f   (goal <= 1.05)%s\n", names[i],
-                    median(columns[size_t(2 * i)]), median(columns[size_t(2 * i + 1)]), ratio,
-                    ratio <= 1.05 ? "" : "  NOT MET");
+        std::printf("figure: %-38s ours %8.2f MiB   floor %8.2f MiB   ratio %.3f   (goal <= %.2f)%s\n", names[i],
+                    median(columns[size_t(2 * i)]), median(columns[size_t(2 * i + 1)]), ratio, kGoal,
+                    ratio <= kGoal ? "" : "  NOT MET");
     }
     return 0;
 }

@@ -2,14 +2,12 @@
 // written (grouping by class, the tables, the summary, the layout, the drawing, the bytes and the save into
 // the downloads folder, as the monthly report screen does before opening it), against the floor
 // (bare_report.h): the plainest program making the same document from the same rows with libharu and
-// writing it the same way. Goal: ours <= 2x the floor, in real time (the processor time beside it).
+// writing it the same way. Goal: ours <= 1.5x the floor, in real time (the processor time beside it).
 #include <benchmark/benchmark.h>
 #include <qcoro/qcorotask.h>
 
 #include <QCoreApplication>
 #include <QDate>
-#include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <algorithm>
@@ -30,7 +28,7 @@ using tavrin::directeur::RapportMensuelScreenState;
 namespace {
 
 constexpr int kRows = 1000;
-constexpr double kGoal = 2.0;
+constexpr double kGoal = 1.5;
 const QDate kStart(2026, 3, 1), kEnd(2026, 3, 31);
 constexpr auto kMonth = RapportMensuelScreenState::PeriodType::Month;
 QString g_folder;
@@ -173,15 +171,9 @@ void floorDocument(benchmark::State& state) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    // The downloads folder: a fresh one on the disk the build lives on.
     QTemporaryDir folder(QCoreApplication::applicationDirPath() + QStringLiteral("/pdf-bench-XXXXXX"));
     g_folder = folder.path();
-    QFile dirs(folder.path() + QStringLiteral("/user-dirs.dirs"));
-    if (!dirs.open(QIODevice::WriteOnly)) return 1;
-    dirs.write("XDG_DOWNLOAD_DIR=\"" + folder.path().toUtf8() + "\"\n");
-    dirs.close();
-    qputenv("XDG_CONFIG_HOME", folder.path().toUtf8());
-    if (downloadsFolder() != QDir::cleanPath(folder.path())) return 1;
+    if (!bare::useAsDownloads(folder.path())) return 1;
     benchmark::RegisterBenchmark("ReportFrame.discipline1000", ours)
         ->Unit(benchmark::kMillisecond)
         ->Repetitions(bench::kRepetitions);

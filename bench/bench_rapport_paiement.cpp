@@ -2,14 +2,12 @@
 // the students received to the file written (the table, the layout, the drawing, the bytes and the save into
 // the downloads folder, as RapportPaiementClasseService::genererEtTelecharger does before opening it),
 // against the floor (bare_report.h): the plainest program making the same document from the same students
-// with libharu and writing it the same way. Goal: ours <= 2x the floor, in real time (the processor
+// with libharu and writing it the same way. Goal: ours <= 1.5x the floor, in real time (the processor
 // time beside it).
 #include <benchmark/benchmark.h>
 #include <qcoro/qcorotask.h>
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 #include <cmath>
 #include <cstdio>
@@ -28,7 +26,7 @@ namespace bare = tavrin::bench::bare;
 namespace {
 
 constexpr int kStudents = 1000;
-constexpr double kGoal = 2.0;
+constexpr double kGoal = 1.5;
 
 std::vector<Json> students() {
     std::vector<Json> out;
@@ -137,15 +135,9 @@ void floorDocument(benchmark::State& state) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    // The downloads folder: a fresh one on the disk the build lives on.
     QTemporaryDir folder(QCoreApplication::applicationDirPath() + QStringLiteral("/pdf-bench-XXXXXX"));
     g_folder = folder.path();
-    QFile dirs(folder.path() + QStringLiteral("/user-dirs.dirs"));
-    if (!dirs.open(QIODevice::WriteOnly)) return 1;
-    dirs.write("XDG_DOWNLOAD_DIR=\"" + folder.path().toUtf8() + "\"\n");
-    dirs.close();
-    qputenv("XDG_CONFIG_HOME", folder.path().toUtf8());
-    if (downloadsFolder() != QDir::cleanPath(folder.path())) return 1;
+    if (!bare::useAsDownloads(folder.path())) return 1;
     benchmark::RegisterBenchmark("ReportFrame.payments1000x3", ours)
         ->Unit(benchmark::kMillisecond)
         ->Repetitions(bench::kRepetitions);
