@@ -41,6 +41,7 @@ const QString kKey = QStringLiteral("bench-anon-key");
 constexpr int kRepetitionsHere = 15;
 constexpr int kWarmUpRoundTrips = 20;
 constexpr int kBlock = 8;  // round trips of one side in a row
+constexpr double kGoal = 1.05;  // ours against the bare network manager, on one connection
 constexpr double kMinSecondsPerRepetition = 2.0;  // real time: about 60 to 80 blocks of each side
 
 tavrin::dev::DevBackend* g_oursServer = nullptr;
@@ -195,9 +196,9 @@ int main(int argc, char** argv) {
         const int most = int(*std::max_element(connections.begin(), connections.end()));
         const int floorMost = int(*std::max_element(floorConnections.begin(), floorConnections.end()));
         std::printf(
-            "figure: %-26s ours %9.2f us   floor %9.2f us   ratio %.3f   (goal <= 1.10)%s   connections %d / %d   "
+            "figure: %-26s ours %9.2f us   floor %9.2f us   ratio %.3f   (goal <= %.2f)%s   connections %d / %d   "
             "repetitions %.3f-%.3f over %zu   summed times %.3f   processor %.3f\n",
-            "gateway round trip", ours, bare, ratio, ratio <= 1.1 && most == 1 ? "" : "  NOT MET", most, floorMost,
+            "gateway round trip", ours, bare, ratio, kGoal, ratio <= kGoal && most == 1 ? "" : "  NOT MET", most, floorMost,
             *low, *high, ratios.size(), totalRatio, cpuRatio);
     }
     benchmark::Shutdown();

@@ -1,7 +1,8 @@
 // Offline copies: CacheService.saveJson (how the offline loader saves a reply) then loadFromCache of a
 // discipline history of 100, 1,000 and 10,000 rows, against the floor of the same work done directly: one
-// JSON dump and parse of the rows plus one SQLite transaction writing those bytes and one read of them, on a
-// file with the store's own settings (WAL journal, full sync) in the same folder. Prints ours, the floor and
+// JSON dump and parse of the rows plus one SQLite transaction writing those bytes with the store's own
+// statement into a table of the store's shape, and one read of them, on a file with the store's own settings
+// (WAL journal, full sync) in the same folder. Prints ours, the floor and
 // the ratio per size in processor time (the real time, which holds the commit's sync, beside it), and how the
 // time per row grows from 1,000 to 10,000 rows against the floor's own growth.
 #include <benchmark/benchmark.h>
@@ -26,6 +27,8 @@ using namespace tavrin;
 namespace {
 
 const int kSizes[] = {100, 1000, 10000};
+constexpr double kGoal = 1.10;        // ours against the floor, at each size
+constexpr double kGrowthGoal = 1.00;  // the per-row growth from 1,000 to 10,000 rows against the floor's
 QString g_folder;
 
 Json disciplineRows(int count) {
@@ -75,12 +78,18 @@ void floorSaveLoad(benchmark::State& state) {
     check(sqlite3_open(path.c_str(), &db), db);
     check(sqlite3_exec(db,
                        "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; "
-                       "CREATE TABLE IF NOT EXISTS t (key TEXT PRIMARY KEY NOT NULL, value)",
+                       "CREATE TABLE IF NOT EXISTS t (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value)",
                        nullptr, nullptr, nullptr),
           db);
     sqlite3_stmt* write = nullptr;
     sqlite3_stmt* read = nullptr;
-    check(sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO t (key, value) VALUES ('k', ?)", -1, &write, nullptr), db);
+    // The store's own statement: an upsert that updates the row in place (INSERT OR REPLACE would delete it
+    // and insert it again, a dearer write than any the store makes).
+    check(sqlite3_prepare_v2(db,
+                             "INSERT INTO t (key, kind, value) VALUES ('k', 0, ?) "
+                             "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value",
+                             -1, &write, nullptr),
+          db);
     check(sqlite3_prepare_v2(db, "SELECT value FROM t WHERE key = 'k'", -1, &read, nullptr), db);
     for (auto _ : state) {
         const std::string bytes = rows.dump();
@@ -130,22 +139,22 @@ int main(int argc, char** argv) {
     for (int n : kSizes) {
         const double ratio = floor(n) > 0 ? ours(n) / floor(n) : 0.0;
         std::printf(
-            "figure: offline copy %5d rows   ours %9.3f ms   floor %9.3f ms   ratio %.3f   (goal <= 1.50)%s"
+            "figure: offline copy %5d rows   ours %9.3f ms   floor %9.3f ms   ratio %.3f   (goal <= %.2f)%s"
             "   per row %.2f us   real time %.3f / %.3f ms\n",
-            n, ours(n), floor(n), ratio, floor(n) > 0 && ratio <= 1.5 ? "" : "  NOT MET", ours(n) / n * 1000,
+            n, ours(n), floor(n), ratio, kGoal, floor(n) > 0 && ratio <= kGoal ? "" : "  NOT MET", ours(n) / n * 1000,
             reporter.time("CacheService.saveLoad/" + std::to_string(n)),
             reporter.time("Floor.dumpTransactionParse/" + std::to_string(n)));
     }
     // Growing with the rows as the floor does: the time per row from 1,000 to 10,000 rows grows by no more
-    // than the floor's own growth, times 1.1 (at 100 rows the fixed cost of the commit still counts).
+    // than the floor's own growth, times kGrowthGoal (at 100 rows the fixed cost of the commit still counts).
     const auto growth = [](double at1k, double at10k) { return at1k > 0 ? (at10k / 10000) / (at1k / 1000) : 0.0; };
     const double oursGrowth = growth(ours(1000), ours(10000));
     const double floorGrowth = growth(floor(1000), floor(10000));
     const double ratio = floorGrowth > 0 ? oursGrowth / floorGrowth : 0.0;
     std::printf(
         "figure: offline copy per-row growth 1,000 -> 10,000 rows   ours x%.3f   floor x%.3f   ratio %.3f"
-        "   (goal <= 1.10)%s\n",
-        oursGrowth, floorGrowth, ratio, floorGrowth > 0 && ratio <= 1.1 ? "" : "  NOT MET");
+        "   (goal <= %.2f)%s\n",
+        oursGrowth, floorGrowth, ratio, kGrowthGoal, floorGrowth > 0 && ratio <= kGrowthGoal ? "" : "  NOT MET");
     benchmark::Shutdown();
     setPreferencesForTesting(nullptr);
     return 0;

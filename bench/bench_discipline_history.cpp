@@ -25,6 +25,7 @@ using namespace tavrin;
 namespace {
 
 const int kSizes[] = {100, 1000, 10000};
+constexpr double kGoal = 1.20;
 const QString kKey = QStringLiteral("s1_u9_discipline_logs");
 const QDate kDay(2025, 3, 12);
 
@@ -109,14 +110,14 @@ int main(int argc, char** argv) {
         const double floor = reporter.time("Floor.jsonParse/" + std::to_string(n));
         std::printf(
             "figure: discipline history from its copy %5d rows   ours %9.3f ms   floor %9.3f ms   ratio %.3f"
-            "   (goal <= 1.50)%s   per row %.2f us\n",
-            n, ours, floor, floor > 0 ? ours / floor : 0.0, floor > 0 && ours / floor <= 1.5 ? "" : "  NOT MET",
+            "   (goal <= %.2f)%s   per row %.2f us\n",
+            n, ours, floor, floor > 0 ? ours / floor : 0.0, kGoal, floor > 0 && ours / floor <= kGoal ? "" : "  NOT MET",
             ours / n * 1000);
     }
     const double per1k = reporter.time("DisciplineHistory.openFromCopy/1000") / 1000;
     const double per10k = reporter.time("DisciplineHistory.openFromCopy/10000") / 10000;
     if (per1k > 0)
-        std::printf("figure: discipline history per row, 10,000 rows against 1,000 rows: x%.2f (linear: about 1)\n",
+        std::printf("record: discipline history per row, 10,000 rows against 1,000 rows: x%.2f (linear: about 1)\n",
                     per10k / per1k);
     benchmark::Shutdown();
     setPreferencesForTesting(nullptr);

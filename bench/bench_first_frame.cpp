@@ -8,8 +8,9 @@
 // starts the real data/app.so as the launcher does and installs the probes. The three programs take turns
 // so drift on the machine hits all of them.
 // Three cases: a first launch (no stored consent), a returning user (consent stored, no session), and the
-// demo teacher (consent and session stored), whose memory is read once the "Action" tab has loaded the
-// day and drawn it (TAVRIN_BENCH_DAY=1), against the floors' first frames.
+// demo teacher (consent and session stored), whose memory is read at the first frame that shows the
+// "Action" tab (chosen by the benchmark host as the home is shown) with its day loaded (TAVRIN_BENCH_DAY=1):
+// the screen the fair floor draws; against the floors' first frames.
 //   bench_first_frame [--runs N] [--app PATH] [--floor PATH] [--baseline PATH] [--shots DIR]
 // --baseline PATH: another build of the app (its benchmark host) in the same turns, its figures printed
 // after ours as "baseline" lines: before/after figures of a change, measured back to back.
@@ -44,6 +45,12 @@
 namespace {
 
 enum class Case { FirstLaunch, ConsentStored, TeacherDay };
+
+// The goals, against the fair floor: the first frame's time, memory at the first frame, memory after the
+// teacher's day.
+constexpr double kFirstFrameGoal = 1.10;
+constexpr double kMemoryGoal = 1.05;
+constexpr double kDayMemoryGoal = 1.10;
 
 struct Sample {
     double ms = 0;
@@ -272,33 +279,36 @@ int main(int argc, char** argv) {
                         qPrintable(QLocale(QLocale::English).dayName(weekday)),
                         weekday == 7 ? ": the demo week has no lessons on Sundays, the day shows none" : "",
                         qPrintable(label), median(ours.ms), median(fair.ms), median(strict.ms));
-            figure("Rss after the teacher's day", "MiB", median(ours.rss), median(fair.rss), median(strict.rss), 1.2);
-            figure("Pss after the teacher's day", "MiB", median(ours.pss), median(fair.pss), median(strict.pss), 1.2);
+            figure("Rss after the teacher's day", "MiB", median(ours.rss), median(fair.rss), median(strict.rss),
+                   kDayMemoryGoal);
+            figure("Pss after the teacher's day", "MiB", median(ours.pss), median(fair.pss), median(strict.pss),
+                   kDayMemoryGoal);
             if (who.size() > 3) {
                 const Who& base = who[3];
                 figure("baseline: Rss after the teacher's day", "MiB", median(base.rss), median(fair.rss),
-                       median(strict.rss), 1.2);
+                       median(strict.rss), kDayMemoryGoal);
                 figure("baseline: Pss after the teacher's day", "MiB", median(base.pss), median(fair.pss),
-                       median(strict.pss), 1.2);
+                       median(strict.pss), kDayMemoryGoal);
             }
             if (!storeSession(std::nullopt)) status = 1;
             continue;
         }
         const char* when = what == Case::ConsentStored ? "consent stored" : "first launch";
         std::printf("app's first page (%s): %s\n", when, qPrintable(label));
-        figure(std::string("first frame, ") + when, "ms", median(ours.ms), median(fair.ms), median(strict.ms), 1.15);
+        figure(std::string("first frame, ") + when, "ms", median(ours.ms), median(fair.ms), median(strict.ms),
+               kFirstFrameGoal);
         figure(std::string("Rss at first frame, ") + when, "MiB", median(ours.rss), median(fair.rss),
-               median(strict.rss), 1.2);
+               median(strict.rss), kMemoryGoal);
         figure(std::string("Pss at first frame, ") + when, "MiB", median(ours.pss), median(fair.pss),
-               median(strict.pss), 1.2);
+               median(strict.pss), kMemoryGoal);
         if (who.size() > 3) {
             const Who& base = who[3];
             figure(std::string("baseline: first frame, ") + when, "ms", median(base.ms), median(fair.ms),
-                   median(strict.ms), 1.15);
+                   median(strict.ms), kFirstFrameGoal);
             figure(std::string("baseline: Rss at first frame, ") + when, "MiB", median(base.rss), median(fair.rss),
-                   median(strict.rss), 1.2);
+                   median(strict.rss), kMemoryGoal);
             figure(std::string("baseline: Pss at first frame, ") + when, "MiB", median(base.pss), median(fair.pss),
-                   median(strict.pss), 1.2);
+                   median(strict.pss), kMemoryGoal);
         }
     }
     server.stop();

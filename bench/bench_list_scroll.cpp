@@ -1,19 +1,20 @@
 // Long lists while they scroll: the discipline history on one busy day of a 10,000-row offline copy (1,000
 // cards shown) and the cashier's day of payments (1,000 students), each scrolled from the top to the end a
-// fixed number of pixels per frame, against a bare ListView of 1,000 plain delegates (a rectangle and one
-// line of text, the cards' height) scrolled the same way in the same window. Each frame's render time is
-// taken from the start of its synchronisation (QQuickWindow::beforeSynchronizing) to its swap
-// (QQuickWindow::frameSwapped). Per list: the 95th percentile and the slowest frame of each pass, the median
-// of the passes (--runs N, 5 by default, after one warm-up pass of each; --step PX per frame, 96 by default).
-// A list and its floor stay in the window together (the one not measured hidden) and their passes alternate,
-// so that the shared machine's changing load falls on both alike.
-// Goals: the 95th percentile <= 1.5x the floor's, the slowest frame <= 2x the floor's slowest.
+// fixed number of pixels per frame, against two floors scrolled the same way in the same window: the fair
+// floor (the same list, each card's visible texts, frame, badge and icons drawn by plain Qt Quick items with
+// no logic) and the plain floor (a rectangle and one line of text a delegate, the cards' mean height). Each
+// frame's time runs from the scroll step (which moves the list: the cards that come into view are made for
+// that frame) to its swap (QQuickWindow::frameSwapped). Per list: the 95th percentile and the slowest frame
+// of each pass, the median of the passes (--runs N, 5 by default, after one warm-up pass of each; --step PX
+// per frame, 96 by default). A list and its floors stay in the window together (the ones not measured
+// hidden) and their passes take turns, so that the shared machine's changing load falls on all alike.
+// Goals, against the fair floor: the 95th percentile <= kP95Goal, the slowest frame <= kSlowestGoal; the
+// ratios to the plain floor are printed for the record.
 // TAVRIN_BENCH_SCREENSHOTS=<folder> saves the first screen of each list there (to compare delegates by eye).
-// Each frame is also split into its three phases (synchronising the scene, recording its drawing, the swap,
-// where the software renderer rasterises it), printed as records: where the frame's time goes.
-// --text-floor also measures the history against a floor whose plain delegates carry a card's texts, and
-// prints it as a record (no goal): how much of a card's frame time its texts alone take; and that floor
-// against the plain one, its passes alternating with it in the same way: what the texts alone cost.
+// Each frame is also split into its phases (making the cards, synchronising the scene, recording its drawing,
+// the swap, where the software renderer rasterises it), printed as records: where the frame's time goes.
+// --text-floor also takes turns with a floor whose plain delegates carry only a history card's texts, and
+// prints the history against it, and it against the plain floor, as records (no goal).
 #include <qcoro/qcorotask.h>
 
 #include <QDir>
@@ -65,6 +66,9 @@ const QString kCashierId = QStringLiteral("5c2e9f0a-0d6b-4e43-9a59-100000000006"
 const QDate kBusyDay(2026, 3, 4);
 constexpr int kCards = 1000;
 constexpr int kCopyRows = 10000;
+// Against the fair floor: the 95th percentile of a pass's frames, and its slowest frame.
+constexpr double kP95Goal = 1.2;
+constexpr double kSlowestGoal = 1.5;
 
 QString sessionText(const QString& userId, const QString& role, const QString& name) {
     return QStringLiteral(
@@ -169,15 +173,15 @@ QByteArray screenPage(const char* type) {
            " { anchors.fill: parent }\n";
 }
 
+// A floor's page: a bare ListView of kCards delegates.
+QByteArray floorList(const QByteArray& delegate) {
+    return QByteArrayLiteral("import QtQuick\nListView {\n    objectName: \"floorList\"\n    anchors.fill: parent\n"
+                             "    clip: true\n    model: ") +
+           QByteArray::number(kCards) + QByteArrayLiteral("\n    delegate: ") + delegate + QByteArrayLiteral("\n}\n");
+}
+
 QByteArray floorPage(qreal delegateHeight) {
-    return QByteArrayLiteral(R"(import QtQuick
-ListView {
-    objectName: "floorList"
-    anchors.fill: parent
-    clip: true
-    model: )") +
-           QByteArray::number(kCards) + QByteArrayLiteral(R"(
-    delegate: Rectangle {
+    return floorList(QByteArrayLiteral(R"(Rectangle {
         required property int index
         width: ListView.view.width
         height: )") +
@@ -185,8 +189,7 @@ ListView {
         color: index % 2 ? "#FFFFFF" : "#F1F5F9"
         Text { x: 16; anchors.verticalCenter: parent.verticalCenter; text: "Ligne " + parent.index; font.pixelSize: 15 }
     }
-}
-)");
+)"));
 }
 
 // For the record only (--text-floor), never a goal's floor: the same bare ListView, its plain delegates
@@ -194,14 +197,7 @@ ListView {
 // and the time, and the delete icon's glyph) as plain Text items over the rectangle: no frame, no badge, no
 // button, no layout. What such a floor costs shows how much of the history's frame is its texts alone.
 QByteArray textFloorPage(qreal delegateHeight) {
-    return QByteArrayLiteral(R"qml(import QtQuick
-ListView {
-    objectName: "floorList"
-    anchors.fill: parent
-    clip: true
-    model: )qml") +
-           QByteArray::number(kCards) + QByteArrayLiteral(R"qml(
-    delegate: Rectangle {
+    return floorList(QByteArrayLiteral(R"qml(Rectangle {
         required property int index
         readonly property var types: ["Retard", "Convocation", "Renvoi", "Exclusion"]
         readonly property var classes: ["1ère A", "2ème B", "3ème A", "4ème C"]
@@ -220,8 +216,87 @@ ListView {
         Text { x: 520; y: parent.index % 3 !== 0 ? 70 : 46; font.pixelSize: 12
                text: (6 + parent.index % 12) + ":" + String(parent.index % 60).padStart(2, "0") }
     }
+)qml"));
 }
-)qml");
+
+// The fair floors, against which the goals are judged: the same list, each card's visible parts drawn by
+// plain Qt Quick items with no logic at fixed places: the page's floor between the cards, the card's frame
+// (a rounded, bordered rectangle), its texts in their fonts, sizes and colours, its badge and its icons. A
+// card's height follows the lines it shows (a history card with a motif is a line taller; a cashier's card a
+// line per tranche), around the mean height of the app's cards. Each card's texts follow from its index, as
+// the list's rows were made.
+QByteArray fairHistoryFloorPage(qreal delegateHeight) {
+    // One card in three has no motif: the others are one line (20 px) taller.
+    const qreal base = delegateHeight - 20.0 * 2 / 3;
+    return floorList(QByteArrayLiteral(R"qml(Rectangle {
+        required property int index
+        readonly property var types: ["Retard", "Convocation", "Renvoi", "Exclusion"]
+        readonly property var inks: ["#F59E0B", "#3B82F6", "#EF4444", "#7F1D1D"]
+        readonly property var tints: ["#1FF59E0B", "#1F3B82F6", "#1FEF4444", "#1F7F1D1D"]
+        readonly property var classes: ["1ère A", "2ème B", "3ème A", "4ème C"]
+        readonly property bool motif: index % 3 !== 0
+        width: ListView.view.width
+        height: )qml") +
+           QByteArray::number(base) + QByteArrayLiteral(R"qml( + (motif ? 20 : 0)
+        color: "#F1F5F9"
+        Rectangle {
+            x: 16; y: 8; width: parent.width - 32; height: parent.height - 16
+            radius: 16; color: "white"; border.width: 1; border.color: "#E2E6ED"
+        }
+        Text { x: 32; y: 28; width: 340; elide: Text.ElideRight; font.pixelSize: 15; font.bold: true; color: "#1F2937"
+               text: "Élève Numéro " + (parent.index % 400) + " Kalala (" + parent.classes[parent.index % 4] + ")" }
+        Rectangle {
+            x: 420; y: 27; width: 104; height: 22; radius: 8; color: parent.tints[parent.index % 4]
+            Text { anchors.centerIn: parent; font.pixelSize: 12; font.weight: Font.DemiBold
+                   color: parent.parent.inks[parent.parent.index % 4]; text: parent.parent.types[parent.parent.index % 4] }
+        }
+        Text { x: 534; y: 26; font.family: "Material Icons"; font.pixelSize: 20; color: "#DC2626"; text: "\ue92e" }
+        Text { x: 32; y: 60; visible: parent.motif; font.pixelSize: 14; color: "#6B7280"
+               text: "Motif : Arrivé en retard après la récréation" }
+        Text { x: 32; y: parent.motif ? 84 : 62; font.pixelSize: 12; color: "#6B7280"
+               text: parent.index % 5 === 0 ? "Par : Automatique" : "Par : Jean Kabila" }
+        Text { x: 536; y: parent.motif ? 84 : 62; font.pixelSize: 12; color: "#6B7280"
+               text: (6 + parent.index % 12) + ":" + String(parent.index % 60).padStart(2, "0") }
+    }
+)qml"));
+}
+
+QByteArray fairCashierFloorPage(qreal delegateHeight) {
+    // One to three tranches a card (two on average), a line of 26 px each.
+    const qreal base = delegateHeight - 26.0 * 2;
+    return floorList(QByteArrayLiteral(R"qml(Rectangle {
+        id: entry
+        required property int index
+        readonly property var classes: ["1ère A", "2ème B", "3ème A", "4ème C"]
+        readonly property var names: ["1ère Tranche", "2ème Tranche", "3ème Tranche"]
+        width: ListView.view.width
+        height: )qml") +
+           QByteArray::number(base) + QByteArrayLiteral(R"qml( + 26 * (index % 3 + 1)
+        color: "#F1F5F9"
+        Rectangle {
+            x: 16; y: 8; width: parent.width - 32; height: parent.height - 16
+            radius: 16; color: "white"; border.width: 1; border.color: "#E2E6ED"
+        }
+        Text { x: 32; y: 26; width: 460; elide: Text.ElideRight; font.pixelSize: 15; font.bold: true; color: "#1F2937"
+               text: "Élève Numéro " + entry.index + " Kalala" }
+        Text { x: 32; y: 46; font.pixelSize: 14; color: "#6B7280"; text: entry.classes[entry.index % 4] }
+        Text { x: 532; y: 34; font.family: "Material Icons"; font.pixelSize: 24; color: "#D32F2F"; text: "\ue872" }
+        Rectangle { x: 32; y: 78; width: parent.width - 64; height: 1; color: "#E5E7EB" }
+        Repeater {
+            model: entry.index % 3 + 1
+            Item {
+                required property int index
+                readonly property bool paid: (entry.index + index) % 2 === 0
+                y: 86 + 26 * index
+                Text { x: 32; font.family: "Material Icons"; font.pixelSize: 18
+                       color: parent.paid ? "#2E7D32" : "#EF6C00"; text: parent.paid ? "\ue86c" : "\ue8b5" }
+                Text { x: 58; font.pixelSize: 14; color: "#1F2937"
+                       text: entry.names[parent.index] + (parent.paid ? " — Soldée (Payé : 150.00$)"
+                                                                      : " — Payé : 50.00$ — Reste : 250.00$") }
+            }
+        }
+    }
+)qml"));
 }
 
 QQuickItem* findNamed(QQuickItem* root, const QString& name) {
@@ -243,20 +318,23 @@ bool waitFor(const std::function<bool()>& done, int ms) {
     return true;
 }
 
-// One frame's render time and its phases, in milliseconds: synchronisation (beforeSynchronizing to
-// afterSynchronizing), rendering (to afterRendering: the scene graph records its drawing) and the swap (to
-// frameSwapped: the software renderer rasterises the frame and shows it).
+// One frame's render time and its phases, in milliseconds: making the cards (from the scroll step, which
+// moves the list and makes the cards that come into view, through the polish of the items, to
+// beforeSynchronizing), synchronisation (to afterSynchronizing: the new cards' nodes are made), rendering (to
+// afterRendering: the scene graph records its drawing) and the swap (to frameSwapped: the software renderer
+// rasterises the frame and shows it).
 struct FrameTime {
     double total = 0;
+    double cards = 0;
     double sync = 0;
     double render = 0;
     double swap = 0;
 };
 
 // The render time of the frame that follows each scroll step, recorded on whichever thread renders: the step
-// arms the clock; the next frame's synchronisation starts the timing and its swap ends it (other frames, such
-// as a second one asked for by the list itself, are not counted). `swapped` runs (queued, on the window's
-// thread) after each measured frame.
+// starts the clock before it moves the list, so the frame's time holds the cards made for it; the next frame's
+// swap ends it (other frames, such as a second one asked for by the list itself, are not counted). `swapped`
+// runs (queued, on the window's thread) after each measured frame.
 class FrameClock : public QObject {
 public:
     FrameClock(QQuickWindow* window, std::function<void()> swapped) : m_swapped(std::move(swapped)) {
@@ -264,7 +342,7 @@ public:
             window, &QQuickWindow::beforeSynchronizing, this,
             [this] {
                 if (m_armed.exchange(false)) {
-                    m_start = now();
+                    m_syncStart = now();
                     m_timing = true;
                 }
             },
@@ -276,7 +354,8 @@ public:
                 {
                     const qint64 end = now();
                     std::lock_guard lock(m_mutex);
-                    m_frames.push_back(FrameTime{double(end - m_start) / 1e6, double(m_synced - m_start) / 1e6,
+                    m_frames.push_back(FrameTime{double(end - m_start) / 1e6, double(m_syncStart - m_start) / 1e6,
+                                                 double(m_synced - m_syncStart) / 1e6,
                                                  double(m_rendered - m_synced) / 1e6, double(end - m_rendered) / 1e6});
                 }
                 QMetaObject::invokeMethod(
@@ -288,7 +367,11 @@ public:
         QObject::connect(
             window, &QQuickWindow::afterRendering, this, [this] { m_rendered = now(); }, Qt::DirectConnection);
     }
-    void arm() { m_armed = true; }
+    // Called just before the step moves the list.
+    void arm() {
+        m_start = now();
+        m_armed = true;
+    }
     std::vector<FrameTime> take() {
         std::lock_guard lock(m_mutex);
         return std::exchange(m_frames, {});
@@ -301,6 +384,7 @@ private:
     }
     std::function<void()> m_swapped;
     std::atomic<qint64> m_start{0};
+    std::atomic<qint64> m_syncStart{0};
     std::atomic<qint64> m_synced{0};
     std::atomic<qint64> m_rendered{0};
     std::atomic<bool> m_armed{false};
@@ -348,9 +432,9 @@ Pass scrollOnce(QQuickWindow* window, QQuickItem* list, qreal step) {
             atEnd = true;
             return;
         }
+        clock->arm();
         list->setProperty("contentY", std::min(last, y + step));
         ++steps;
-        clock->arm();
         window->update();
     };
     clock = std::make_unique<FrameClock>(window, advance);
@@ -358,9 +442,10 @@ Pass scrollOnce(QQuickWindow* window, QQuickItem* list, qreal step) {
     if (!waitFor([&] { return atEnd; }, 600000)) throw std::runtime_error("the list did not reach its end");
     const std::vector<FrameTime> times = clock->take();
     clock.reset();
-    std::vector<double> frames, sync, render, swap;
+    std::vector<double> frames, cards, sync, render, swap;
     for (const FrameTime& t : times) {
         frames.push_back(t.total);
+        cards.push_back(t.cards);
         sync.push_back(t.sync);
         render.push_back(t.render);
         swap.push_back(t.swap);
@@ -369,7 +454,7 @@ Pass scrollOnce(QQuickWindow* window, QQuickItem* list, qreal step) {
         std::printf("  pass: %d steps, %zu frames, %.0f px\n", steps, frames.size(),
                     list->property("contentY").toReal() - startY);
     return Pass{percentile(frames, 0.95), frames.empty() ? 0 : *std::max_element(frames.begin(), frames.end()),
-                int(frames.size()), FrameTime{median(frames), median(sync), median(render), median(swap)}};
+                int(frames.size()), FrameTime{median(frames), median(cards), median(sync), median(render), median(swap)}};
 }
 
 int listCount(QQuickItem* list) { return list->property("count").toInt(); }
@@ -442,8 +527,7 @@ std::unique_ptr<Shown> open(QQmlEngine& engine, QQuickWindow* window, const Case
     return shown;
 }
 
-void measurePass(Shown& shown, Shown& hidden, QQuickWindow* window, qreal step) {
-    hidden.page->setVisible(false);
+void measurePass(Shown& shown, QQuickWindow* window, qreal step) {
     shown.page->setVisible(true);
     const Pass pass = scrollOnce(window, shown.list, step);
     shown.p95s.push_back(pass.p95);
@@ -465,35 +549,49 @@ Figures figuresOf(const Shown& shown) {
     out.slowest = median(shown.maxes);
     out.frames = int(median(shown.frames));
     out.cardHeight = shown.cardHeight;
-    out.phases = FrameTime{medianPhase(shown.phases, &FrameTime::total), medianPhase(shown.phases, &FrameTime::sync),
-                           medianPhase(shown.phases, &FrameTime::render), medianPhase(shown.phases, &FrameTime::swap)};
+    out.phases = FrameTime{medianPhase(shown.phases, &FrameTime::total), medianPhase(shown.phases, &FrameTime::cards),
+                           medianPhase(shown.phases, &FrameTime::sync), medianPhase(shown.phases, &FrameTime::render),
+                           medianPhase(shown.phases, &FrameTime::swap)};
     std::printf("%-22s passes %zu   frames/pass %d   p95 %s ms   slowest %s ms\n", shown.name, shown.p95s.size(),
                 out.frames, joined(shown.p95s).c_str(), joined(shown.maxes).c_str());
     std::fflush(stdout);
     return out;
 }
 
-// A list and its floor, both kept in the window (the one not measured hidden), their passes taken in turns
-// (ours first, then the floor first, and so on) so that a change in the machine's load falls on both.
-std::pair<Figures, Figures> measure(QQmlEngine& engine, QQuickWindow* window, const Case& ours, const char* floorName,
-                                    int runs, qreal step, const std::function<bool(QQuickItem*)>& ready,
-                                    QByteArray (*floorOf)(qreal) = floorPage) {
-    std::unique_ptr<Shown> list = open(engine, window, ours, step, ready);
-    list->page->setVisible(false);
-    const QByteArray floorQml = floorOf(list->cardHeight);
-    std::unique_ptr<Shown> floor = open(engine, window, {floorName, floorQml, "floorList"}, step, ready);
+// A floor of a list: its name and its QML, made for the list's mean card height.
+struct Floor {
+    const char* name;
+    QByteArray (*pageOf)(qreal cardHeight);
+};
+
+// A list and its floors, all kept in the window (the ones not measured hidden), their passes taken in turns
+// (ours first, then a floor first, and so on) so that a change in the machine's load falls on all of them.
+// The figures: the list's, then each floor's in order.
+std::vector<Figures> measure(QQmlEngine& engine, QQuickWindow* window, const Case& ours,
+                             const std::vector<Floor>& floors, int runs, qreal step,
+                             const std::function<bool(QQuickItem*)>& ready) {
+    std::vector<std::unique_ptr<Shown>> shown;
+    shown.push_back(open(engine, window, ours, step, ready));
+    shown.back()->page->setVisible(false);
+    const qreal cardHeight = shown.front()->cardHeight;
+    std::vector<QByteArray> qml;  // alive while the floors are opened
+    for (const Floor& floor : floors) {
+        qml.push_back(floor.pageOf(cardHeight));
+        shown.push_back(open(engine, window, {floor.name, qml.back(), "floorList"}, step, ready));
+        shown.back()->page->setVisible(false);
+    }
+    const std::size_t n = shown.size();
     for (int r = 0; r < runs; ++r) {
-        if (r % 2 == 0) {
-            measurePass(*list, *floor, window, step);
-            measurePass(*floor, *list, window, step);
-        } else {
-            measurePass(*floor, *list, window, step);
-            measurePass(*list, *floor, window, step);
+        for (std::size_t k = 0; k < n; ++k) {
+            Shown& measured = *shown[(std::size_t(r) + k) % n];
+            for (auto& other : shown)
+                if (other.get() != &measured) other->page->setVisible(false);
+            measurePass(measured, window, step);
         }
     }
-    std::pair<Figures, Figures> out{figuresOf(*list), figuresOf(*floor)};
-    list.reset();
-    floor.reset();
+    std::vector<Figures> out;
+    for (const auto& one : shown) out.push_back(figuresOf(*one));
+    shown.clear();
     waitFor([] { return false; }, 300);
     return out;
 }
@@ -506,6 +604,7 @@ void printRecord(const char* what, double ours, double floor) {
 // Where a list's median frame spends its time, against its floor's.
 void printPhases(const char* list, const Figures& ours, const Figures& floor) {
     const std::pair<const char*, double FrameTime::*> phases[] = {{"median frame", &FrameTime::total},
+                                                                  {"making the cards (step, polish)", &FrameTime::cards},
                                                                   {"synchronising", &FrameTime::sync},
                                                                   {"rendering", &FrameTime::render},
                                                                   {"swap (rasterising)", &FrameTime::swap}};
@@ -573,24 +672,20 @@ int main(int argc, char** argv) {
     }
 
     const auto filled = [](QQuickItem* list) { return listCount(list) == kCards; };
-    Figures history, cashier, historyFloor, cashierFloor, historyAgain, textFloorFigures, textsAlone, plainAgain;
+    // Each list with its fair floor (the goals' floor) and its plain floor (for the record); with
+    // --text-floor the history's passes also take turns with the texts' floor.
+    std::vector<Figures> history(4), cashier(3);
     try {
         if (only != "cashier") {
             secure->session = director;
             AuthNotifier::instance().updateSession(UserSession::fromJson(director));
             link->up = false;
-            std::tie(history, historyFloor) =
+            std::vector<Floor> floors{{"fair floor (history)", fairHistoryFloorPage}, {"plain floor (history)", floorPage}};
+            if (textFloor) floors.push_back({"floor with the texts", textFloorPage});
+            const std::vector<Figures> figures =
                 measure(engine, &window, {"discipline history", screenPage("DisciplineHistoryScreen"), "historyList"},
-                        "floor (history)", runs, step, filled);
-            if (textFloor) {
-                std::tie(historyAgain, textFloorFigures) = measure(
-                    engine, &window, {"discipline history", screenPage("DisciplineHistoryScreen"), "historyList"},
-                    "floor with the texts", runs, step, filled, textFloorPage);
-                // The texts' floor itself against the plain one, their passes alternating in the same way.
-                const QByteArray texts = textFloorPage(history.cardHeight);
-                std::tie(textsAlone, plainAgain) = measure(engine, &window, {"floor with the texts", texts, "floorList"},
-                                                           "floor (history)", runs, step, filled);
-            }
+                        floors, runs, step, filled);
+            std::copy(figures.begin(), figures.end(), history.begin());
         }
         if (only != "history") {
             const QString cashierSession =
@@ -598,28 +693,36 @@ int main(int argc, char** argv) {
             secure->session = cashierSession;
             AuthNotifier::instance().updateSession(UserSession::fromJson(cashierSession));
             link->up = true;
-            std::tie(cashier, cashierFloor) =
-                measure(engine, &window, {"cashier's day", screenPage("CaissierSuiviScreen"), "dayPaymentList"},
-                        "floor (cashier)", runs, step, filled);
+            cashier = measure(engine, &window, {"cashier's day", screenPage("CaissierSuiviScreen"), "dayPaymentList"},
+                              {{"fair floor (cashier)", fairCashierFloorPage}, {"plain floor (cashier)", floorPage}},
+                              runs, step, filled);
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_list_scroll: %s\n", e.what());
         return 1;
     }
     std::printf("card heights: history %.0f px, cashier %.0f px; step %.0f px per frame; window 600x900\n",
-                history.cardHeight, cashier.cardHeight, step);
-    printFigure("history scroll, frame p95", history.p95, historyFloor.p95, 1.5);
-    printFigure("history scroll, slowest frame", history.slowest, historyFloor.slowest, 2.0);
-    printFigure("cashier's day scroll, frame p95", cashier.p95, cashierFloor.p95, 1.5);
-    printFigure("cashier's day scroll, slowest frame", cashier.slowest, cashierFloor.slowest, 2.0);
-    if (only != "cashier") printPhases("history", history, historyFloor);
-    if (only != "history") printPhases("cashier's day", cashier, cashierFloor);
-    if (textFloor) {
-        printRecord("history vs the cards' texts, p95", historyAgain.p95, textFloorFigures.p95);
-        printRecord("history vs the cards' texts, slowest", historyAgain.slowest, textFloorFigures.slowest);
-        printPhases("history vs the cards' texts", historyAgain, textFloorFigures);
-        printRecord("the cards' texts alone vs the floor, p95", textsAlone.p95, plainAgain.p95);
-        printRecord("the cards' texts alone vs the floor, slowest", textsAlone.slowest, plainAgain.slowest);
+                history[0].cardHeight, cashier[0].cardHeight, step);
+    printFigure("history scroll, frame p95", history[0].p95, history[1].p95, kP95Goal);
+    printFigure("history scroll, slowest frame", history[0].slowest, history[1].slowest, kSlowestGoal);
+    printFigure("cashier's day scroll, frame p95", cashier[0].p95, cashier[1].p95, kP95Goal);
+    printFigure("cashier's day scroll, slowest frame", cashier[0].slowest, cashier[1].slowest, kSlowestGoal);
+    if (only != "cashier") {
+        printRecord("history vs the plain floor, p95", history[0].p95, history[2].p95);
+        printRecord("history vs the plain floor, slowest", history[0].slowest, history[2].slowest);
+        printPhases("history", history[0], history[1]);
+    }
+    if (only != "history") {
+        printRecord("cashier's day vs the plain floor, p95", cashier[0].p95, cashier[2].p95);
+        printRecord("cashier's day vs the plain floor, slowest", cashier[0].slowest, cashier[2].slowest);
+        printPhases("cashier's day", cashier[0], cashier[1]);
+    }
+    if (textFloor && only != "cashier") {
+        printRecord("history vs the cards' texts, p95", history[0].p95, history[3].p95);
+        printRecord("history vs the cards' texts, slowest", history[0].slowest, history[3].slowest);
+        printPhases("history vs the cards' texts", history[0], history[3]);
+        printRecord("the cards' texts alone vs the plain floor, p95", history[3].p95, history[2].p95);
+        printRecord("the cards' texts alone vs the plain floor, slowest", history[3].slowest, history[2].slowest);
     }
     PageStack::instance().clear();
     backend.stop();

@@ -1,15 +1,16 @@
-// Memory that does not come back: the real main window in one process against the stand-in backend's demo
-// school, its resident memory (Rss) read after each of three repeated walks, each against the same walk's
+// Memory that does not come back: the real main window in a process of its own against the stand-in backend's
+// demo school (served from the driver's process, so that only the app's memory is read), its resident memory
+// (Rss) read after each of three repeated walks, each against the same walk's
 // first time (the floor: what the app holds once everything has been built once).
 //   - every role's home and each of its tabs (wide layout, 1280 x 720), the whole walk done twice;
 //   - a page pushed over the director's home (the discipline history) and popped, ten times;
 //   - the tabs of the teacher's home in the narrow layout (600 x 900, only the page in view exists), all of
 //     them in turn, ten times.
-// Each figure: Rss after the repeats against Rss after the first time; the goal is a growth under 5 %.
+// Each figure: Rss after the repeats against Rss after the first time; the goal is a growth of 2 % at most.
 // Memory is read after the QML garbage collector and the deferred deletions have run, and after the heap has
 // handed its free pages back (malloc_trim), so what is counted is what is still held.
-// The program runs the walks in a fresh child process of its own, N times back to back, and prints the
-// medians.
+// The program runs the walks in a fresh child process of its own, N times back to back, each against a fresh
+// stand-in served by the driver, and prints the medians.
 //   bench_memory_walk [--runs N] [--settle MS]   (N: 5 by default; MS: time left to each screen to load and
 //                                                 draw, 500 by default)
 #include "consent/consent_gate_host.h"
@@ -45,6 +46,7 @@ using namespace tavrin;
 namespace {
 
 int s_settleMs = 500;
+constexpr double kGoal = 1.02;  // the growth after the repeats against the first time
 
 UserSession demoUser(const char* userId, const char* role, const char* name, const char* matricule) {
     UserSession s;
@@ -160,10 +162,17 @@ int drive(int runs, const QStringList& childArguments) {
     std::vector<std::vector<double>> columns(6);
     std::vector<std::vector<double>> ratios(3);
     for (int run = 0; run < runs; ++run) {
+        dev::DevBackend server;
+        server.loadScenarioFile(TAVRIN_SOURCE_DIR "/devbackend/scenarios/demo.json");
+        server.start();
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(), childArguments);
-        if (!child.waitForFinished(600000) || child.exitCode() != 0) {
+        child.start(QCoreApplication::applicationFilePath(),
+                    QStringList(childArguments) << QStringLiteral("--backend") << QString::fromStdString(server.baseUrl()));
+        // The stand-in answers on its own threads while the driver waits.
+        const bool finished = child.waitForFinished(600000);
+        server.stop();
+        if (!finished || child.exitCode() != 0) {
             std::fprintf(stderr, "bench_memory_walk: run %d failed\n%s\n", run + 1,
                          child.readAllStandardOutput().constData());
             return 1;
@@ -183,9 +192,9 @@ int drive(int runs, const QStringList& childArguments) {
                            "Rss, narrow tabs switched ten times"};
     for (int i = 0; i < 3; ++i) {
         const double ratio = median(ratios[size_t(i)]);
-        std::printf("figure: %-38s ours %8.2f MiB   floor %8.2f MiB   ratio %.3f   (goal <= 1.05)%s\n", names[i],
-                    median(columns[size_t(2 * i)]), median(columns[size_t(2 * i + 1)]), ratio,
-                    ratio <= 1.05 ? "" : "  NOT MET");
+        std::printf("figure: %-38s ours %8.2f MiB   floor %8.2f MiB   ratio %.3f   (goal <= %.2f)%s\n", names[i],
+                    median(columns[size_t(2 * i)]), median(columns[size_t(2 * i + 1)]), ratio, kGoal,
+                    ratio <= kGoal ? "" : "  NOT MET");
     }
     return 0;
 }
@@ -219,13 +228,13 @@ int main(int argc, char** argv) {
     QQuickStyle::setStyle(QStringLiteral("Material"));
     QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
     const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); ++i)
+    QString backend;
+    for (int i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == QLatin1String("--settle")) s_settleMs = std::max(100, args[++i].toInt());
-
-    dev::DevBackend server;
-    server.loadScenarioFile(TAVRIN_SOURCE_DIR "/devbackend/scenarios/demo.json");
-    server.start();
-    BackendClient::instance().initialize(QString::fromStdString(server.baseUrl()), QStringLiteral("demo-public-key"));
+        else if (args[i] == QLatin1String("--backend")) backend = args[++i];
+    }
+    if (backend.isEmpty()) return 1;
+    BackendClient::instance().initialize(backend, QStringLiteral("demo-public-key"));
 
     const std::vector<UserSession>& users = demoUsers();
     if (!signIn(users.front())) return 1;
@@ -283,7 +292,6 @@ int main(int argc, char** argv) {
         QCoro::waitFor(std::move(clearing));
     } catch (...) {
     }
-    server.stop();
     closePreferences();  // while the database layer still exists (not in the exit handlers)
     return status;
 }

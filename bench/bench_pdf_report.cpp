@@ -1,29 +1,37 @@
-// The discipline report of 1,000 rows through the report frame (grouping, layout, drawing, bytes) against a
-// bare libharu document with the same rows, the same three fonts and the same number of pages, each text at
-// a fixed place, with the same kinds of fills and grid lines, and no measuring, wrapping or page breaking:
-// the floor. Goal: ours <= 2x the floor.
+// The discipline report of 1,000 rows, timed as the user waits for it: from the rows received to the file
+// written (grouping by class, the tables, the summary, the layout, the drawing, the bytes and the save into
+// the downloads folder, as the monthly report screen does before opening it), against the floor
+// (bare_report.h): the plainest program making the same document from the same rows with libharu and
+// writing it the same way. Goal: ours <= 1.5x the floor, in real time (the processor time beside it).
 #include <benchmark/benchmark.h>
-#include <hpdf.h>
+#include <qcoro/qcorotask.h>
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QTemporaryDir>
 #include <cstdio>
+#include <algorithm>
 #include <map>
 #include <stdexcept>
 
+#include "bare_report.h"
 #include "core/json.h"
+#include "core/utils/download_helper.h"
 #include "median_reporter.h"
-#include "platform/clock.h"
 #include "platform/pdf_report_frame.h"
 #include "screens/directeur_discipline/directeur_rapport_mensuel_screen.h"
 
 using namespace tavrin;
+namespace bare = tavrin::bench::bare;
 using tavrin::directeur::RapportMensuelScreenState;
 
 namespace {
 
 constexpr int kRows = 1000;
+constexpr double kGoal = 1.5;
 const QDate kStart(2026, 3, 1), kEnd(2026, 3, 31);
+constexpr auto kMonth = RapportMensuelScreenState::PeriodType::Month;
+QString g_folder;
 
 std::vector<Json> reportRows() {
     static const char* classes[] = {"1ère A", "2ème B", "3ème A", "4ème C"};
@@ -45,133 +53,117 @@ std::vector<Json> reportRows() {
 
 int pageCount(const QByteArray& pdf) { return int(pdf.count("/Type /Page") - pdf.count("/Type /Pages")); }
 
-void HPDF_STDCALL onError(HPDF_STATUS, HPDF_STATUS, void* failed) { *static_cast<bool*>(failed) = true; }
+// ---- the floor: grouping, cells and summary made from the rows as plainly as they can be
 
-// The floor: the same texts on the same number of pages, at fixed places.
-QByteArray bareDocument(const std::vector<QList<QByteArray>>& cells, int pages) {
-    bool failed = false;
-    HPDF_Doc doc = HPDF_New(onError, &failed);
-    HPDF_SetCompressionMode(doc, HPDF_COMP_ALL);
-    HPDF_Font regular = HPDF_GetFont(doc, "Helvetica", "WinAnsiEncoding");
-    HPDF_Font bold = HPDF_GetFont(doc, "Helvetica-Bold", "WinAnsiEncoding");
-    HPDF_Font oblique = HPDF_GetFont(doc, "Helvetica-Oblique", "WinAnsiEncoding");
-    const int perPage = int((cells.size() + std::size_t(pages) - 1) / std::size_t(pages));
-    std::size_t next = 0;
-    for (int p = 0; p < pages; ++p) {
-        HPDF_Page page = HPDF_AddPage(doc);
-        HPDF_Page_SetWidth(page, 595.28f);
-        HPDF_Page_SetHeight(page, 841.89f);
-        HPDF_Page_BeginText(page);
-        HPDF_Page_SetFontAndSize(page, bold, 11);
-        HPDF_Page_TextOut(page, 40, 790, "# Date Eleve Matricule Type Motif Commentaire");
-        HPDF_Page_SetFontAndSize(page, regular, 10);
-        for (int r = 0; r < perPage && next < cells.size(); ++r, ++next) {
-            float x = 40;
-            for (const QByteArray& cell : cells[next]) {
-                HPDF_Page_TextOut(page, x, 770 - 18.0f * float(r % 40), cell.constData());
-                x += 70;
-            }
-        }
-        HPDF_Page_SetFontAndSize(page, oblique, 10);
-        HPDF_Page_TextOut(page, 40, 22, "Page");
-        HPDF_Page_EndText(page);
-        // The same fills as the report's table: the header band, every other row, the light rule under the others.
-        HPDF_Page_SetRGBFill(page, 0.05f, 0.28f, 0.63f);
-        HPDF_Page_Rectangle(page, 40, 780, 515.28f, 20);
-        HPDF_Page_Fill(page);
-        for (int pass = 0; pass < 2; ++pass) {
-            HPDF_Page_SetRGBFill(page, pass ? 0.88f : 0.93f, pass ? 0.88f : 0.93f, pass ? 0.88f : 0.93f);
-            for (int r = pass; r < perPage; r += 2) {
-                HPDF_Page_Rectangle(page, 40, 762 - 18.0f * float(r % 40), 515.28f, pass ? 1 : 18);
-                HPDF_Page_Fill(page);
-            }
-        }
-        HPDF_Page_SetLineWidth(page, 1);
-        for (int c = 0; c <= 7; ++c) {
-            HPDF_Page_MoveTo(page, 40 + 73.6f * float(c), 800);
-            HPDF_Page_LineTo(page, 40 + 73.6f * float(c), 40);
-        }
-        for (int r = 0; r <= perPage; ++r) {
-            HPDF_Page_MoveTo(page, 40, 780 - 18.0f * float(r % 41));
-            HPDF_Page_LineTo(page, 555, 780 - 18.0f * float(r % 41));
-        }
-        HPDF_Page_Stroke(page);
+// Counts in order of first appearance, joined as "name : count".
+struct Tally {
+    std::vector<std::pair<std::string, int>> counts;
+    void add(const std::string& name) {
+        for (auto& [n, c] : counts)
+            if (n == name) return void(++c);
+        counts.emplace_back(name, 1);
     }
-    HPDF_SaveToStream(doc);
-    HPDF_UINT32 size = HPDF_GetStreamSize(doc);
-    QByteArray out(qsizetype(size), Qt::Uninitialized);
-    HPDF_ReadFromStream(doc, reinterpret_cast<HPDF_BYTE*>(out.data()), &size);
-    HPDF_Free(doc);
-    if (failed) throw std::runtime_error("floor document failed");
-    return out;
+    std::string joined(const char* separator) const {
+        std::string out;
+        for (const auto& [n, c] : counts) out += (out.empty() ? "" : separator) + n + " : " + std::to_string(c);
+        return out;
+    }
+};
+
+bare::Sheet disciplineSheet(const std::vector<Json>& rows) {
+    bare::Sheet sheet;
+    sheet.title = bare::winAnsi("RAPPORT MENSUEL — mars 2026 (1er au 31)");
+    sheet.subtitle = "Du 01/03/2026 au 31/03/2026";
+    sheet.footerLabel = bare::winAnsi("Généré le: ");
+    sheet.summaryOpacity = 0.08f;
+    sheet.header = {"#",         "Date",  bare::winAnsi("Élève"), "Matricule", "Type de sanction",
+                    "Motif", "Commentaire"};
+    std::vector<std::pair<std::string, std::vector<const Json*>>> groups;  // by class, in order of first row
+    Tally byClass, byType;
+    for (const Json& row : rows) {
+        const std::string& name = row["class_nom"].get_ref<const std::string&>();
+        auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == name; });
+        if (group == groups.end()) group = groups.insert(groups.end(), {name, {}});
+        group->second.push_back(&row);
+        byClass.add(name);
+        byType.add(row["type_action"].get<std::string>());
+    }
+    sheet.lines.reserve(rows.size() + groups.size());
+    for (const auto& [name, members] : groups) {
+        sheet.lines.push_back({true, {bare::winAnsi(name + "  —  " + std::to_string(members.size()) + " sanction(s)")}});
+        int position = 0;
+        for (const Json* row : members) {
+            const std::string& at = (*row)["action_at"].get_ref<const std::string&>();  // "yyyy-mm-ddT...Z"
+            sheet.lines.push_back({false,
+                                   {std::to_string(++position), at.substr(8, 2) + "/" + at.substr(5, 2) + "/" + at.substr(0, 4),
+                                    bare::winAnsi((*row)["student_name"].get<std::string>()),
+                                    (*row)["student_matricule"].get<std::string>(),
+                                    (*row)["type_action"].get<std::string>(),
+                                    bare::winAnsi((*row)["motif"].get<std::string>()),
+                                    bare::winAnsi((*row)["commentaire"].get<std::string>())}});
+        }
+    }
+    sheet.summary = {bare::winAnsi("Total général : ") + std::to_string(rows.size()) + " sanctions",
+                     "Par classe : " + bare::winAnsi(byClass.joined("  |  ")),
+                     "Par type : " + byType.joined(", ")};
+    return sheet;
 }
 
-// The report's blocks as the discipline report makes them: a band, a table per class, the summary.
-struct Prepared {
-    QList<QPair<QString, QList<QStringList>>> groups;
-    QList<pdf::SummaryLine> summary;
-};
-Prepared prepare(const std::vector<Json>& rows) {
-    Prepared p;
-    std::map<std::string, std::vector<Json>> byClass;
+// The floor's texts are the report's own (checked once, untimed).
+void checkSameTexts(const std::vector<Json>& rows) {
+    const bare::Sheet sheet = disciplineSheet(rows);
+    const auto cp = [](const QString& text) { return pdf::toCp1252(text).toStdString(); };
+    bool same = cp(RapportMensuelScreenState::buildTitrePeriode(kMonth, kStart, kEnd)) == sheet.title &&
+                cp(RapportMensuelScreenState::generatePDFSubtitle(kMonth, kStart, kEnd)) == sheet.subtitle;
     std::vector<std::string> order;
+    std::map<std::string, std::vector<Json>> byClass;
     for (const Json& row : rows) {
         const std::string name = row["class_nom"].get<std::string>();
         if (!byClass.count(name)) order.push_back(name);
         byClass[name].push_back(row);
     }
-    for (const std::string& name : order)
-        p.groups.append({QString::fromStdString(name), RapportMensuelScreenState::buildTable(byClass[name])});
-    p.summary = RapportMensuelScreenState::buildSummary(rows);
-    return p;
-}
-const QStringList kHeaders{QStringLiteral("#"),
-                           QStringLiteral("Date"),
-                           QStringLiteral("Élève"),
-                           QStringLiteral("Matricule"),
-                           QStringLiteral("Type de sanction"),
-                           QStringLiteral("Motif"),
-                           QStringLiteral("Commentaire")};
-
-QByteArray throughFrame(const Prepared& p) {
-    pdf::ReportDocument doc(RapportMensuelScreenState::reportStyle());
-    doc.addHeading(
-        RapportMensuelScreenState::buildTitrePeriode(RapportMensuelScreenState::PeriodType::Month, kStart, kEnd),
-        RapportMensuelScreenState::generatePDFSubtitle(RapportMensuelScreenState::PeriodType::Month, kStart, kEnd));
-    for (const auto& [name, table] : p.groups) {
-        doc.addBand(name + QStringLiteral("  —  ") + QString::number(table.size()) + QStringLiteral(" sanction(s)"));
-        doc.addSpace(5);
-        doc.addTable(kHeaders, table);
-        doc.addSpace(20);
+    // Each class's band, then its rows as the report's table gives them.
+    std::size_t at = 0;
+    for (const std::string& name : order) {
+        const QList<QStringList> table = RapportMensuelScreenState::buildTable(byClass[name]);
+        same = same && at < sheet.lines.size() && sheet.lines[at].band &&
+               sheet.lines[at].cells.front() ==
+                   cp(QString::fromStdString(name) + QStringLiteral("  —  ") + QString::number(table.size()) +
+                      QStringLiteral(" sanction(s)"));
+        ++at;
+        for (const QStringList& row : table) {
+            same = same && at < sheet.lines.size() && !sheet.lines[at].band;
+            for (int c = 0; same && c < row.size(); ++c) same = cp(row[c]) == sheet.lines[at].cells[std::size_t(c)];
+            ++at;
+        }
     }
-    doc.addSpace(30);
-    doc.addSummary(p.summary);
-    return doc.toPdf();
+    same = same && at == sheet.lines.size();
+    const QList<pdf::SummaryLine> summary = RapportMensuelScreenState::buildSummary(rows);
+    for (int i = 0; same && i < summary.size(); ++i) same = cp(summary[i].text) == sheet.summary[std::size_t(i)];
+    if (!same) throw std::runtime_error("the floor's texts are not the report's");
 }
 
-// The frame: layout, drawing and bytes, from the report's texts.
 void ours(benchmark::State& state) {
-    const Prepared p = prepare(reportRows());
+    const std::vector<Json> rows = reportRows();
+    const QString name = RapportMensuelScreenState::buildNomFichier(kMonth, kStart, kEnd);
     for (auto _ : state) {
-        const QByteArray pdf = throughFrame(p);
-        benchmark::DoNotOptimize(pdf.size());
+        QByteArray pdf = RapportMensuelScreenState::generatePDF(rows, kMonth, kStart, kEnd);
+        auto writing = saveIntoDownloads(std::move(pdf), name);
+        benchmark::DoNotOptimize(QCoro::waitFor(std::move(writing)));
     }
-    state.counters["pages"] = pageCount(throughFrame(p));
+    state.counters["pages"] = pageCount(RapportMensuelScreenState::generatePDF(rows, kMonth, kStart, kEnd));
 }
 
 void floorDocument(benchmark::State& state) {
     const std::vector<Json> rows = reportRows();
-    const int pages = pageCount(throughFrame(prepare(rows)));
+    checkSameTexts(rows);
+    const int pages = pageCount(RapportMensuelScreenState::generatePDF(rows, kMonth, kStart, kEnd));
     state.counters["pages"] = pages;
-    std::vector<QList<QByteArray>> cells;
-    for (const QStringList& row : RapportMensuelScreenState::buildTable(rows)) {
-        QList<QByteArray> bytes;
-        for (const QString& cell : row) bytes << pdf::toCp1252(cell);
-        cells.push_back(bytes);
-    }
+    const std::string path = (g_folder + QStringLiteral("/floor.pdf")).toStdString();
     for (auto _ : state) {
-        const QByteArray pdf = bareDocument(cells, pages);
-        benchmark::DoNotOptimize(pdf.size());
+        const bare::HeapHold hold;
+        const std::string pdf = bare::document(disciplineSheet(rows), pages);
+        bare::writeFile(path, pdf);
     }
 }
 
@@ -179,6 +171,9 @@ void floorDocument(benchmark::State& state) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    QTemporaryDir folder(QCoreApplication::applicationDirPath() + QStringLiteral("/pdf-bench-XXXXXX"));
+    g_folder = folder.path();
+    if (!bare::useAsDownloads(folder.path())) return 1;
     benchmark::RegisterBenchmark("ReportFrame.discipline1000", ours)
         ->Unit(benchmark::kMillisecond)
         ->Repetitions(bench::kRepetitions);
@@ -190,8 +185,11 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double o = reporter.time("ReportFrame.discipline1000");
     const double f = reporter.time("Floor.bareLibharu1000");
-    std::printf("figure: PDF report 1,000 rows   ours %8.3f ms   floor %8.3f ms   ratio %.3f   (goal <= 2.00)%s\n", o,
-                f, f > 0 ? o / f : 0.0, f > 0 && o / f <= 2.0 ? "" : "  NOT MET");
+    std::printf(
+        "figure: discipline report, rows to file written   ours %8.3f ms   floor %8.3f ms   ratio %.3f   (goal <= "
+        "%.2f)%s   processor time %.3f / %.3f ms\n",
+        o, f, f > 0 ? o / f : 0.0, kGoal, f > 0 && o / f <= kGoal ? "" : "  NOT MET",
+        reporter.cpuTime("ReportFrame.discipline1000"), reporter.cpuTime("Floor.bareLibharu1000"));
     benchmark::Shutdown();
     return 0;
 }

@@ -1,26 +1,32 @@
-// The class payment report of 1,000 students with three tranches each, built to bytes (table, layout,
-// drawing), against a bare libharu document of the same rows, built as the discipline report's floor is:
-// the same three fonts and the same number of pages, each cell's text at a fixed place, with the same kinds
-// of fills and grid lines as the report's table, and no measuring, wrapping or page breaking. Goal: ours
-// <= 2x the floor.
+// The class payment report of 1,000 students with three tranches each, timed as the user waits for it: from
+// the students received to the file written (the table, the layout, the drawing, the bytes and the save into
+// the downloads folder, as RapportPaiementClasseService::genererEtTelecharger does before opening it),
+// against the floor (bare_report.h): the plainest program making the same document from the same students
+// with libharu and writing it the same way. Goal: ours <= 1.5x the floor, in real time (the processor
+// time beside it).
 #include <benchmark/benchmark.h>
-#include <hpdf.h>
+#include <qcoro/qcorotask.h>
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
+#include <cmath>
 #include <cstdio>
-#include <map>
 #include <stdexcept>
 
+#include "bare_report.h"
 #include "core/json.h"
+#include "core/utils/download_helper.h"
 #include "median_reporter.h"
 #include "platform/pdf_report_frame.h"
 #include "services/rapport_paiement_classe_service.h"
 
 using namespace tavrin;
+namespace bare = tavrin::bench::bare;
 
 namespace {
 
 constexpr int kStudents = 1000;
+constexpr double kGoal = 1.5;
 
 std::vector<Json> students() {
     std::vector<Json> out;
@@ -39,97 +45,89 @@ std::vector<Json> students() {
 
 const QString kYear = QStringLiteral("2024-2025");
 const QString kClass = QStringLiteral("6e A");
+QString g_folder;
 
 int pageCount(const QByteArray& pdf) { return int(pdf.count("/Type /Page") - pdf.count("/Type /Pages")); }
 
-void HPDF_STDCALL onError(HPDF_STATUS, HPDF_STATUS, void* failed) { *static_cast<bool*>(failed) = true; }
+// ---- the floor: the cells made from the students as plainly as they can be
 
-// The floor: the same texts on the same number of pages, at fixed places, with the table's fills and lines.
-QByteArray bareDocument(const QList<QByteArray>& header, const std::vector<QList<QByteArray>>& cells, int pages) {
-    bool failed = false;
-    HPDF_Doc doc = HPDF_New(onError, &failed);
-    HPDF_SetCompressionMode(doc, HPDF_COMP_ALL);
-    HPDF_Font regular = HPDF_GetFont(doc, "Helvetica", "WinAnsiEncoding");
-    HPDF_Font bold = HPDF_GetFont(doc, "Helvetica-Bold", "WinAnsiEncoding");
-    HPDF_Font oblique = HPDF_GetFont(doc, "Helvetica-Oblique", "WinAnsiEncoding");
-    const int perPage = int((cells.size() + std::size_t(pages) - 1) / std::size_t(pages));
-    const int columns = int(header.size());
-    const float column = 515.28f / float(columns);
-    std::size_t next = 0;
-    for (int p = 0; p < pages; ++p) {
-        HPDF_Page page = HPDF_AddPage(doc);
-        HPDF_Page_SetWidth(page, 595.28f);
-        HPDF_Page_SetHeight(page, 841.89f);
-        HPDF_Page_BeginText(page);
-        HPDF_Page_SetFontAndSize(page, bold, 10);
-        for (int c = 0; c < columns; ++c) HPDF_Page_TextOut(page, 40 + column * float(c), 790, header[c].constData());
-        HPDF_Page_SetFontAndSize(page, regular, 9);
-        for (int r = 0; r < perPage && next < cells.size(); ++r, ++next) {
-            float x = 40;
-            for (const QByteArray& cell : cells[next]) {
-                HPDF_Page_TextOut(page, x, 775 - 16.0f * float(r % 45), cell.constData());
-                x += column;
-            }
+double amount(const Json& value) {
+    if (value.is_number()) return value.get<double>();
+    std::string text = value.is_string() ? value.get<std::string>() : std::string("0");
+    for (char& c : text)
+        if (c == ',') c = '.';
+    return std::strtod(text.c_str(), nullptr);
+}
+
+std::string whole(double value) { return std::to_string(static_cast<long long>(std::floor(value + 0.5))) + "$"; }
+
+bare::Sheet paymentSheet(const std::vector<Json>& rows) {
+    bare::Sheet sheet;
+    sheet.title = bare::winAnsi("RAPPORT DE PAIEMENTS — 6e A");
+    sheet.subtitle = bare::winAnsi("Année scolaire : 2024-2025");
+    sheet.footerLabel = bare::winAnsi("Généré le : ");
+    sheet.headerSize = 10;
+    sheet.cellSize = 9;
+    sheet.header = {"#", bare::winAnsi("Élève"), "Matricule"};
+    for (const Json& tranche : rows.front()["tranches"]) sheet.header.push_back(tranche["tranche_name"].get<std::string>());
+    sheet.header.push_back("Statut");
+    sheet.lines.reserve(rows.size());
+    int settled = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Json& student = rows[i];
+        bare::Line line;
+        line.cells = {std::to_string(i + 1), bare::winAnsi(student["name"].get<std::string>()),
+                      student["matricule"].get<std::string>()};
+        bool paid = true;
+        for (const Json& tranche : student["tranches"]) {
+            const double have = amount(tranche["amount_paid"]), due = amount(tranche["amount_due"]);
+            if (std::llround(have * 100) < std::llround(due * 100)) paid = false;
+            line.cells.push_back(whole(have) + "/" + whole(due));
         }
-        HPDF_Page_SetFontAndSize(page, oblique, 10);
-        HPDF_Page_TextOut(page, 40, 22, "Page");
-        HPDF_Page_EndText(page);
-        // The same fills as the report's table: the header band, every other row, the light rule under the others.
-        HPDF_Page_SetRGBFill(page, 0.05f, 0.28f, 0.63f);
-        HPDF_Page_Rectangle(page, 40, 780, 515.28f, 20);
-        HPDF_Page_Fill(page);
-        for (int pass = 0; pass < 2; ++pass) {
-            HPDF_Page_SetRGBFill(page, pass ? 0.88f : 0.93f, pass ? 0.88f : 0.93f, pass ? 0.88f : 0.93f);
-            for (int r = pass; r < perPage; r += 2) {
-                HPDF_Page_Rectangle(page, 40, 762 - 16.0f * float(r % 45), 515.28f, pass ? 1 : 16);
-                HPDF_Page_Fill(page);
-            }
-        }
-        HPDF_Page_SetLineWidth(page, 1);
-        for (int c = 0; c <= columns; ++c) {
-            HPDF_Page_MoveTo(page, 40 + column * float(c), 800);
-            HPDF_Page_LineTo(page, 40 + column * float(c), 40);
-        }
-        for (int r = 0; r <= perPage; ++r) {
-            HPDF_Page_MoveTo(page, 40, 780 - 16.0f * float(r % 46));
-            HPDF_Page_LineTo(page, 555, 780 - 16.0f * float(r % 46));
-        }
-        HPDF_Page_Stroke(page);
+        line.cells.push_back(paid ? bare::winAnsi("Soldé") : "En cours");
+        settled += paid;
+        sheet.lines.push_back(std::move(line));
     }
-    HPDF_SaveToStream(doc);
-    HPDF_UINT32 size = HPDF_GetStreamSize(doc);
-    QByteArray out(qsizetype(size), Qt::Uninitialized);
-    HPDF_ReadFromStream(doc, reinterpret_cast<HPDF_BYTE*>(out.data()), &size);
-    HPDF_Free(doc);
-    if (failed) throw std::runtime_error("floor document failed");
-    return out;
+    const int total = int(rows.size());
+    sheet.summary = {bare::winAnsi("Total élèves : ") + std::to_string(total),
+                     bare::winAnsi("Totalement soldés : ") + std::to_string(settled),
+                     "En cours : " + std::to_string(total - settled)};
+    return sheet;
+}
+
+// The floor's cells are the report's own (checked once, untimed).
+void checkSameCells(const std::vector<Json>& rows) {
+    const auto table = RapportPaiementClasseService::buildTable(rows);
+    const bare::Sheet sheet = paymentSheet(rows);
+    bool same = int(sheet.header.size()) == int(table.headers.size()) && int(sheet.lines.size()) == table.rows.size();
+    for (int c = 0; same && c < table.headers.size(); ++c)
+        same = pdf::toCp1252(table.headers[c]).toStdString() == sheet.header[std::size_t(c)];
+    for (int r = 0; same && r < table.rows.size(); ++r)
+        for (int c = 0; same && c < table.rows[r].size(); ++c)
+            same = pdf::toCp1252(table.rows[r][c]).toStdString() == sheet.lines[std::size_t(r)].cells[std::size_t(c)];
+    if (!same) throw std::runtime_error("the floor's cells are not the report's");
 }
 
 void ours(benchmark::State& state) {
     const std::vector<Json> input = students();
     for (auto _ : state) {
-        const QByteArray pdf = RapportPaiementClasseService::buildPdf(kYear, kClass, input);
-        benchmark::DoNotOptimize(pdf.size());
+        QByteArray pdf = RapportPaiementClasseService::buildPdf(kYear, kClass, input);
+        auto writing = saveIntoDownloads(std::move(pdf), RapportPaiementClasseService::fileName(kClass, kYear));
+        benchmark::DoNotOptimize(QCoro::waitFor(std::move(writing)));
     }
     state.counters["pages"] = pageCount(RapportPaiementClasseService::buildPdf(kYear, kClass, input));
 }
 
 void floorDocument(benchmark::State& state) {
     const std::vector<Json> input = students();
+    checkSameCells(input);
     const int pages = pageCount(RapportPaiementClasseService::buildPdf(kYear, kClass, input));
     state.counters["pages"] = pages;
-    const auto table = RapportPaiementClasseService::buildTable(input);
-    QList<QByteArray> header;
-    for (const QString& text : table.headers) header << pdf::toCp1252(text);
-    std::vector<QList<QByteArray>> cells;
-    for (const QStringList& row : table.rows) {
-        QList<QByteArray> bytes;
-        for (const QString& cell : row) bytes << pdf::toCp1252(cell);
-        cells.push_back(bytes);
-    }
+    const std::string path = (g_folder + QStringLiteral("/floor.pdf")).toStdString();
     for (auto _ : state) {
-        const QByteArray pdf = bareDocument(header, cells, pages);
-        benchmark::DoNotOptimize(pdf.size());
+        const bare::HeapHold hold;
+        const std::string pdf = bare::document(paymentSheet(input), pages);
+        bare::writeFile(path, pdf);
     }
 }
 
@@ -137,6 +135,9 @@ void floorDocument(benchmark::State& state) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    QTemporaryDir folder(QCoreApplication::applicationDirPath() + QStringLiteral("/pdf-bench-XXXXXX"));
+    g_folder = folder.path();
+    if (!bare::useAsDownloads(folder.path())) return 1;
     benchmark::RegisterBenchmark("ReportFrame.payments1000x3", ours)
         ->Unit(benchmark::kMillisecond)
         ->Repetitions(bench::kRepetitions);
@@ -149,9 +150,10 @@ int main(int argc, char** argv) {
     const double o = reporter.time("ReportFrame.payments1000x3");
     const double f = reporter.time("Floor.bareLibharu1000x3");
     std::printf(
-        "figure: payment report 1,000 students x 3 tranches   ours %8.3f ms   floor %8.3f ms   ratio %.3f   (goal <= "
-        "2.00)%s\n",
-        o, f, f > 0 ? o / f : 0.0, f > 0 && o / f <= 2.0 ? "" : "  NOT MET");
+        "figure: payment report, students to file written   ours %8.3f ms   floor %8.3f ms   ratio %.3f   (goal <= "
+        "%.2f)%s   processor time %.3f / %.3f ms\n",
+        o, f, f > 0 ? o / f : 0.0, kGoal, f > 0 && o / f <= kGoal ? "" : "  NOT MET",
+        reporter.cpuTime("ReportFrame.payments1000x3"), reporter.cpuTime("Floor.bareLibharu1000x3"));
     benchmark::Shutdown();
     return 0;
 }

@@ -3,10 +3,10 @@
 // local stand-in, against the floor of the same 40 PUTs (same addresses' form, same headers, the same files
 // streamed) from a bare QNetworkAccessManager, and against the bare manager making the same exchanges: those PUTs
 // and the upload's own six POSTs per file (storage path, signed address and registration, each after a context
-// step). Every upload must make those calls, so the time goal (<= 1.5) is judged against the second floor; the
+// step). Every upload must make those calls, so the time goal (<= 1.05) is judged against the second floor; the
 // ratio to the bare PUTs is printed for the record (it tells what the calls cost on loopback, where a small POST
 // costs about as much as a 1 MB PUT). Each one's peak resident growth is measured against the 40 MB sent (goal <=
-// two files' worth: the files are streamed).
+// one file's worth: the files are streamed).
 //
 // The stand-in runs in a child process, so that the files it keeps are not counted in this process's memory.
 // The peak is the kernel's high-water mark (VmHWM), reset before each run through /proc/self/clear_refs.
@@ -51,8 +51,8 @@ namespace {
 
 constexpr int kFiles = 40;
 constexpr qint64 kFileBytes = 1024 * 1024;
-constexpr double kTimeGoal = 1.5;
-constexpr double kPeakGoalFiles = 2.0;
+constexpr double kTimeGoal = 1.05;
+constexpr double kPeakGoalFiles = 1.0;
 
 const char* kScenario = R"({"procedures": {
     "set_app_context": {"body": null},
@@ -286,7 +286,7 @@ int main(int argc, char** argv) {
     const double fileMb = double(kFileBytes) / (1024.0 * 1024.0);
     const double o = median(oursMs), f = median(floorMs);
     const double ratio = f > 0 ? o / f : 0.0;
-    std::printf("figure: %-40s ours %9.1f ms   floor %9.1f ms   ratio %.3f   (for the record: the calls are not in it)\n",
+    std::printf("record: %-40s ours %9.1f ms   floor %9.1f ms   ratio %.3f   (for the record: the calls are not in it)\n",
                 "upload 40 x 1 MB against bare PUTs", o, f, ratio);
     // The same exchanges from the bare manager: the cost of this client apart from the calls every upload makes.
     const double c = median(callsMs);
@@ -294,10 +294,13 @@ int main(int argc, char** argv) {
                 "upload 40 x 1 MB against bare PUTs+calls", o, c, c > 0 ? o / c : 0.0, kTimeGoal,
                 c > 0 && o / c <= kTimeGoal ? "" : "  NOT MET");
     const double peakGoal = kPeakGoalFiles * fileMb;
+    // Ours is judged; the floor's is printed for the record.
     auto peakLine = [&](const char* who, double mb) {
         const std::string label = std::string("peak resident growth, ") + who;
-        std::printf("figure: %-40s %-4s %9.2f MB   sent  %9.2f MB   ratio %.3f   (goal <= %.2f MB: two files)%s\n",
-                    label.c_str(), who, mb, sentMb, mb / sentMb, peakGoal, mb <= peakGoal ? "" : "  NOT MET");
+        const bool judged = std::strcmp(who, "ours") == 0;
+        std::printf("%s: %-40s %-4s %9.2f MB   sent  %9.2f MB   ratio %.3f   (goal <= %.2f MB: one file)%s\n",
+                    judged ? "figure" : "record", label.c_str(), who, mb, sentMb, mb / sentMb, peakGoal,
+                    !judged || mb <= peakGoal ? "" : "  NOT MET");
     };
     peakLine("ours", median(oursPeak));
     peakLine("floor", median(floorPeak));
