@@ -80,6 +80,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 anchors.rightMargin: 8
                 text: "Fermer"
+                Accessible.name: text
                 flat: true
                 Material.foreground: "white"
                 onClicked: NoticeHost.dismissLasting()
