@@ -18,6 +18,10 @@ AbstractButton {
     topPadding: 6
     bottomPadding: 6
     font.pixelSize: AppTheme.chipLabelSize
+    // The widest the chip may grow: a longer label ends in an ellipsis, the whole of it in the tooltip.
+    property real maxWidth: Infinity
+    ToolTip.visible: hovered && label.truncated
+    ToolTip.text: text
     contentItem: Row {
         spacing: 4
         Icon {
@@ -28,6 +32,10 @@ AbstractButton {
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {
+            id: label
+            width: Math.min(implicitWidth, root.maxWidth - root.leftPadding - root.rightPadding
+                                           - (root.showCheck && root.checked ? 20 : 0))
+            elide: Text.ElideRight
             text: root.text
             font.pixelSize: root.font.pixelSize
             font.bold: root.checked && root.boldWhenSelected

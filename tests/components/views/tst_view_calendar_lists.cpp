@@ -82,18 +82,14 @@ class TestCalendarListsView : public QObject {
     Q_OBJECT
 
     test::AppViewFixture m_fx;
-    QString m_session;
 
     QQuickItem* shown(const QString& name) const { return m_fx.shown(name); }
 
-    // Opens the list's home as its session (the app opened again when the session changes), at `size`, and its
+    // Opens the list's home afresh as its session, at `size`, and its
     // list: a tab chosen or a page pushed. The list shown, its loading over.
     QQuickItem* open(const Place& place, QSize size) {
         PageStack::instance().clear();
-        if (m_session != place.session) {
-            m_fx.reopenSignedIn(place.session, place.route, size);
-            m_session = place.session;
-        }
+        m_fx.reopenSignedIn(place.session, place.route, size);
         m_fx.window->resize(size);
         [&] { QTRY_COMPARE_WITH_TIMEOUT(m_fx.window->size(), size, 5000); }();
         if (place.tab >= 0) {
@@ -120,7 +116,6 @@ private Q_SLOTS:
                                      .route = QStringLiteral("/parent/home"),
                                      .backendToday = today,
                                      .clock = test::utc(2026, 3, 4, 11, 0)});
-        m_session = kParent;
     }
     void cleanupTestCase() {
         PageStack::instance().clear();
