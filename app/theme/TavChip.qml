@@ -20,8 +20,15 @@ AbstractButton {
     font.pixelSize: AppTheme.chipLabelSize
     // The widest the chip may grow: a longer label ends in an ellipsis, the whole of it in the tooltip.
     property real maxWidth: Infinity
-    ToolTip.visible: hovered && label.truncated
+    readonly property real labelRoom: maxWidth - leftPadding - rightPadding - (showCheck && checked ? 20 : 0)
+    ToolTip.visible: hovered && measure.width > labelRoom
     ToolTip.text: text
+    TextMetrics {
+        id: measure
+        text: root.text
+        font.pixelSize: root.font.pixelSize
+        font.bold: root.checked && root.boldWhenSelected
+    }
     contentItem: Row {
         spacing: 4
         Icon {
@@ -32,9 +39,7 @@ AbstractButton {
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {
-            id: label
-            width: Math.min(implicitWidth, root.maxWidth - root.leftPadding - root.rightPadding
-                                           - (root.showCheck && root.checked ? 20 : 0))
+            width: Math.min(implicitWidth, root.labelRoom)
             elide: Text.ElideRight
             text: root.text
             font.pixelSize: root.font.pixelSize

@@ -20,14 +20,6 @@ QString demoSession(const QString& userId, const QString& role, const QString& s
 const QString kPrimary = QStringLiteral("5c2e9f0a-0d6b-4e43-9a59-000000000001");
 const QString kSecondary = QStringLiteral("5c2e9f0a-0d6b-4e43-9a59-000000000002");
 
-// Whether a progress indicator still turns on screen.
-bool busy(QQuickItem* root) {
-    if (!root->isVisible()) return false;
-    if (root->inherits("QQuickBusyIndicator") && root->property("running").toBool()) return true;
-    for (QQuickItem* child : root->childItems())
-        if (busy(child)) return true;
-    return false;
-}
 
 }  // namespace
 
@@ -76,7 +68,7 @@ private Q_SLOTS:
         m_fx.backend.clearRequests();
         m_fx.reopenSignedIn(session, route);
         QTRY_VERIFY_WITH_TIMEOUT(!m_fx.backend.procedures().empty(), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!busy(m_fx.scene()), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!test::anyBusy(m_fx.scene()), 15000);
         QTest::qWait(1500);  // a load started late (a second layout, a later context) would be sent by now
 
         std::map<std::string, int> sent;

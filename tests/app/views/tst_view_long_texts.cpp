@@ -49,7 +49,7 @@ void lengthen(dev::DevJson& node) {
     }
 }
 
-// A shown button that sticks out of the window or of its card: its name and where it is; empty when none does.
+// Whether the item lies in a row that scrolls sideways (filter chips), where it may stand past the edge.
 bool insideFlickingRow(QQuickItem* item) {
     for (QQuickItem* p = item->parentItem(); p; p = p->parentItem()) {
         if (p->objectName() == QStringLiteral("shellPager")) return false;
@@ -58,6 +58,7 @@ bool insideFlickingRow(QQuickItem* item) {
     return false;
 }
 
+// The card an item lies in, if any: an item named "...Card", or a TavCard.
 QQuickItem* cardOf(QQuickItem* item) {
     for (QQuickItem* p = item->parentItem(); p; p = p->parentItem())
         if (p->objectName().endsWith(QStringLiteral("Card"), Qt::CaseInsensitive) ||
@@ -66,6 +67,7 @@ QQuickItem* cardOf(QQuickItem* item) {
     return nullptr;
 }
 
+// Every shown button under `root` that sticks out of the window or of its card: its text, name and where it is.
 void strayButtons(QQuickItem* root, QQuickWindow* window, QStringList& out) {
     if (!root->isVisible() || root->opacity() <= 0) return;
     if (root->inherits("QQuickAbstractButton") && root->width() > 0 && !insideFlickingRow(root)) {
@@ -84,14 +86,6 @@ void strayButtons(QQuickItem* root, QQuickWindow* window, QStringList& out) {
     for (QQuickItem* child : root->childItems()) strayButtons(child, window, out);
 }
 
-// Whether a progress indicator still turns on screen.
-bool busy(QQuickItem* root) {
-    if (!root->isVisible()) return false;
-    if (root->inherits("QQuickBusyIndicator") && root->property("running").toBool()) return true;
-    for (QQuickItem* child : root->childItems())
-        if (busy(child)) return true;
-    return false;
-}
 
 }  // namespace
 
@@ -150,7 +144,7 @@ private Q_SLOTS:
         for (int tab = 0; tab < tabs; ++tab) {
             QMetaObject::invokeMethod(shell, "tap", Q_ARG(int, tab));
             QTest::qWait(400);
-            QTRY_VERIFY_WITH_TIMEOUT(!busy(m_fx.scene()), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(!test::anyBusy(m_fx.scene()), 15000);
             QTest::qWait(800);
             QStringList here;
             strayButtons(m_fx.scene(), m_fx.window, here);
