@@ -21,7 +21,9 @@ Item {
     Loader {
         id: layoutLoader
         anchors.fill: parent
-        sourceComponent: shell.wide ? wideLayout : narrowLayout
+        // No layout before the shell has its width: one made at width 0 (narrow) and replaced as soon as the
+        // page is sized would start its pages' loads, and the other layout would start them again.
+        sourceComponent: shell.width <= 0 ? null : shell.wide ? wideLayout : narrowLayout
     }
 
     Component {

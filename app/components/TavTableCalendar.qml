@@ -28,6 +28,7 @@ Item {
             color: AppTheme.textPrimary
         }
         ChevronButton {
+            objectName: "calendarPrevious"
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
             iconName: "chevron_left"
@@ -36,6 +37,7 @@ Item {
             onClicked: root.calendar.previousMonth()
         }
         ChevronButton {
+            objectName: "calendarNext"
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             iconName: "chevron_right"

@@ -2,6 +2,8 @@
 
 #include "kit/row_reader.h"
 
+#include <algorithm>
+
 namespace tavrin {
 
 RowListModel::Role RowListModel::field(QByteArray name, std::initializer_list<std::string_view> keys, QVariant fallback) {
@@ -31,6 +33,25 @@ void RowListModel::setRows(std::vector<Json> rows) {
     m_rows = std::move(rows);
     endResetModel();
     if (before != count()) Q_EMIT countChanged();
+}
+
+void RowListModel::replaceRows(std::vector<Json> rows) {
+    const int before = count();
+    const int after = static_cast<int>(rows.size());
+    if (after < before) {
+        beginRemoveRows({}, after, before - 1);
+        m_rows.resize(std::size_t(after));
+        endRemoveRows();
+    }
+    const int kept = std::min(before, after);
+    for (int i = 0; i < kept; ++i) m_rows[std::size_t(i)] = std::move(rows[std::size_t(i)]);
+    if (kept > 0) Q_EMIT dataChanged(index(0), index(kept - 1));
+    if (after > before) {
+        beginInsertRows({}, before, after - 1);
+        for (int i = before; i < after; ++i) m_rows.push_back(std::move(rows[std::size_t(i)]));
+        endInsertRows();
+    }
+    if (before != after) Q_EMIT countChanged();
 }
 
 void RowListModel::setRow(int index, Json row) {

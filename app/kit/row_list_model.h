@@ -9,7 +9,8 @@
 //   });
 //
 // A field role reads through the lenient row reader (first key present and not null, else the default).
-// Replacing the rows resets the list; changing one row, inserting or removing one signals only that row.
+// Setting the rows resets the list (a view scrolls back to its top); replacing them keeps the view's place;
+// changing one row, inserting or removing one signals only that row.
 #include "core/json.h"
 
 #include <QAbstractListModel>
@@ -55,6 +56,9 @@ public:
     // Replaces every row (one reset).
     void setRows(std::vector<Json> rows);
     void clear() { setRows({}); }
+    // Replaces every row in place: the rows both lists share are signalled as changed, the rest inserted or
+    // removed at the end, so a view keeps its scroll position (another day of the same list).
+    void replaceRows(std::vector<Json> rows);
     // Replaces one row: only that row is signalled.
     void setRow(int index, Json row);
     void insertRow(int index, Json row);

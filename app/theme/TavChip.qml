@@ -18,6 +18,17 @@ AbstractButton {
     topPadding: 6
     bottomPadding: 6
     font.pixelSize: AppTheme.chipLabelSize
+    // The widest the chip may grow: a longer label ends in an ellipsis, the whole of it in the tooltip.
+    property real maxWidth: Infinity
+    readonly property real labelRoom: maxWidth - leftPadding - rightPadding - (showCheck && checked ? 20 : 0)
+    ToolTip.visible: hovered && measure.width > labelRoom
+    ToolTip.text: text
+    TextMetrics {
+        id: measure
+        text: root.text
+        font.pixelSize: root.font.pixelSize
+        font.bold: root.checked && root.boldWhenSelected
+    }
     contentItem: Row {
         spacing: 4
         Icon {
@@ -28,6 +39,8 @@ AbstractButton {
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {
+            width: Math.min(implicitWidth, root.labelRoom)
+            elide: Text.ElideRight
             text: root.text
             font.pixelSize: root.font.pixelSize
             font.bold: root.checked && root.boldWhenSelected

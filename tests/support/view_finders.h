@@ -39,6 +39,15 @@ inline QQuickItem* findText(QQuickItem* root, const QString& text) {
     return nullptr;
 }
 
+// Whether a progress indicator still turns among the shown items of `root`'s tree.
+inline bool anyBusy(QQuickItem* root) {
+    if (!root || !root->isVisible()) return false;
+    if (root->inherits("QQuickBusyIndicator") && root->property("running").toBool()) return true;
+    for (QQuickItem* child : root->childItems())
+        if (anyBusy(child)) return true;
+    return false;
+}
+
 // The labels of a shell frame's navigation items, in order; false when an item's icon changes with its state.
 inline QStringList itemLabels(QQuickItem* frame, bool* sameIcons) {
     QStringList labels;

@@ -71,8 +71,17 @@ Page {
             anchors.bottom: parent.bottom
             clip: true
             bottomMargin: 16
-            model: screen.dayLoading ? null : screen.entries
+            // The rows stay while another day loads (hidden), so the list keeps its place; once it has
+            // loaded, its first rows come into view.
+            model: screen.entries
             readonly property real columnWidth: Math.min(width - 2 * AppTheme.cardMarginH, 720)
+            readonly property bool dayLoading: screen.dayLoading
+            onDayLoadingChanged: if (!dayLoading) dayReveal.restart()
+
+            DayRowsReveal {
+                id: dayReveal
+                listView: day
+            }
 
             header: ListHeader {
                 topPadding: 8
@@ -106,6 +115,7 @@ Page {
                 required property string icon
                 required property bool tappable
                 width: day.width
+                visible: !screen.dayLoading
                 height: (row.kind === "heading" ? headingLabel.implicitHeight + 14
                          : row.kind === "holiday" ? holiday.height : activity.height) + 8
 
@@ -172,14 +182,7 @@ Page {
 
             footer: Item {
                 width: day.width
-                height: screen.dayLoading ? 96 : (screen.showEmpty ? 300 : 0)
-                BusyIndicator {
-                    objectName: "dayProgress"
-                    anchors.centerIn: parent
-                    running: screen.dayLoading
-                    visible: running
-                    Material.accent: AppTheme.primary
-                }
+                height: screen.showEmpty ? 300 : 0
                 EmptyState {
                     objectName: "dayEmpty"
                     anchors.fill: parent
@@ -189,6 +192,18 @@ Page {
                     iconSize: 56
                 }
             }
+        }
+
+        // While a day loads: a progress indicator centred under the day's heading, kept in view.
+        BusyIndicator {
+            objectName: "dayProgress"
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: day.y + (day.headerItem ? Math.max(0, Math.min(day.height - height, day.headerItem.y
+                                                               + day.headerItem.height - day.contentY + 24))
+                                       : 0)
+            running: screen.dayLoading
+            visible: running
+            Material.accent: AppTheme.primary
         }
     }
 }

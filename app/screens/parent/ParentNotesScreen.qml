@@ -103,7 +103,10 @@ Page {
                         x: 16; y: 16
                         width: parent.width - 32
                         spacing: 12
-                        ParentPeriodBadge { term: entry.term }
+                        ParentPeriodBadge {
+                            term: entry.term
+                            Layout.maximumWidth: cardColumn.width
+                        }
                         RowLayout {
                             visible: format === "pdf"
                             Layout.fillWidth: true

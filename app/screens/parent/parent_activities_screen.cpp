@@ -503,7 +503,7 @@ void ActivitiesScreenState::rebuildEntries() {
             out.push_back(entry("card", subjectOf(row), subtitle, kViolet, "event"));
         }
     }
-    m_entries.setRows(std::move(out));
+    m_entries.replaceRows(std::move(out));
 }
 
 }  // namespace tavrin::parent

@@ -50,6 +50,15 @@ Page {
         clip: true
         bottomMargin: 16
         model: screen.logs
+        // Another day keeps the list's place; its first rows then come into view.
+        DayRowsReveal {
+            id: dayReveal
+            listView: list
+        }
+        Connections {
+            target: screen.calendar
+            function onDaySelected() { dayReveal.restart() }
+        }
         header: ListHeader {
             spacing: 8
             TavTableCalendar {

@@ -192,7 +192,7 @@ QCoro::Task<> DisciplineHistoryScreenState::fetchUserRole() {
     Q_EMIT changed();
 }
 
-void DisciplineHistoryScreenState::applyFilters() { m_shown.setRows(filterRows(m_all, m_shownDay, m_selectedType)); }
+void DisciplineHistoryScreenState::applyFilters() { m_shown.replaceRows(filterRows(m_all, m_shownDay, m_selectedType)); }
 
 QCoro::Task<> DisciplineHistoryScreenState::fetchLogs() {
     auto guard = alive();

@@ -140,7 +140,7 @@ void MessagesScreenState::filterNotificationsByDate() {
         const std::optional<QDateTime> t = createdAt(row);
         if (t && days::dayText(DateFormatter::toKinshasa(*t).date()) == day) shown.push_back(row);
     }
-    m_shown.setRows(std::move(shown));
+    m_shown.replaceRows(std::move(shown));
 }
 
 void MessagesScreenState::showAll(Json rows) {

@@ -140,6 +140,7 @@ Page {
                             TavChip {
                                 required property string modelData
                                 objectName: "trancheClassChip"
+                                maxWidth: parent.width
                                 text: modelData
                                 checkable: false
                                 focusPolicy: Qt.NoFocus
