@@ -94,7 +94,14 @@ public:
 
     QStringList actionNames() const override {
         QStringList names = QAccessibleQuickItem::actionNames();
-        if (isButton(item())) return names;
+        if (isButton(item())) {
+            // Every button takes clicks, but Qt lists a press only for some roles: not for a list row, a tab
+            // or a menu entry. Those get one too (done as the keyboard does, below).
+            if (!names.contains(QAccessibleActionInterface::pressAction()) &&
+                !names.contains(QAccessibleActionInterface::toggleAction()))
+                names.prepend(QAccessibleActionInterface::pressAction());
+            return names;
+        }
         // A press or toggle is listed only where something handles it.
         QStringList handled;
         if (const QQuickAccessibleAttached* attached = QQuickAccessibleAttached::attachedProperties(item()))

@@ -6,10 +6,11 @@
 //
 // - Disabled state: Qt 6.4 never reports an item as disabled (its `Accessible` properties have no such state),
 //   so a greyed control read as enabled and sensitive. Ours report `disabled` whenever the item is not enabled.
-// - Presses: Qt 6.4's buttons list the bus's "Press" (and "Toggle") action but do nothing on it. Ours press a
-//   button the way its keyboard activation does (press and release of Space: checkable ones toggle, then
-//   `clicked`), unless the item handles the action itself (`Accessible.onPressAction`). An item that lists a
-//   press with nothing behind it no longer lists it.
+// - Presses: Qt 6.4's buttons list the bus's "Press" (and "Toggle") action but do nothing on it, and list none
+//   at all for a list row (`ItemDelegate`), a tab or a menu entry. Ours list a press (or its toggle) on every
+//   button and do it the way its keyboard activation does (press and release of Space: checkable ones
+//   toggle, then `clicked`), unless the item handles the action itself (`Accessible.onPressAction`). An item
+//   that lists a press with nothing behind it no longer lists it.
 // - Password fields: Qt 6.4 hands the typed text of a password field to every bus client, as the field's
 //   value, its text and in its text-change events. While the field hides its text, ours give one "•" per
 //   character instead, in all three.

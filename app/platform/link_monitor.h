@@ -20,7 +20,8 @@ class LinkMonitor : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
-    // The current links; [None] when there is no link.
+    // The current links; [None] when there is no link; empty while the monitor has no reading of the
+    // device's links yet (a platform layer that answers later).
     virtual QCoro::Task<LinkTypes> currentLinks() = 0;
     // Starts reporting changes (idempotent).
     virtual void start() {}

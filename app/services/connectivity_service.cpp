@@ -2,6 +2,11 @@
 
 namespace tavrin {
 
+namespace {
+// The monitor's links as the app's flag: an empty answer is no reading yet, which counts as up.
+bool onlineFrom(const LinkTypes& links) { return links.isEmpty() || anyLink(links); }
+}  // namespace
+
 ConnectivityService& ConnectivityService::instance() {
     static ConnectivityService* s = new ConnectivityService();
     return *s;
@@ -12,7 +17,7 @@ ConnectivityService::ConnectivityService() : m_monitor(makePlatformLinkMonitor()
 QCoro::Task<bool> ConnectivityService::isOnline() {
     auto monitor = m_monitor;  // kept alive across the wait
     const LinkTypes links = co_await monitor->currentLinks();
-    co_return anyLink(links);
+    co_return onlineFrom(links);
 }
 
 void ConnectivityService::init() {
@@ -24,7 +29,7 @@ void ConnectivityService::init() {
 void ConnectivityService::subscribe() {
     QObject::disconnect(m_connection);
     m_connection = connect(m_monitor.get(), &LinkMonitor::linksChanged, this,
-                           [this](const LinkTypes& links) { Q_EMIT connectivityChanged(anyLink(links)); });
+                           [this](const LinkTypes& links) { Q_EMIT connectivityChanged(onlineFrom(links)); });
     m_monitor->start();
 }
 

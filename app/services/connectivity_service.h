@@ -13,7 +13,9 @@ class ConnectivityService : public QObject {
 public:
     static ConnectivityService& instance();
 
-    // True when the monitor reports some link other than None. No request leaves the device.
+    // True when the monitor reports some link other than None, and while it has no reading yet: until the
+    // monitor has read the device's links, the link counts as up (a start on a working network never goes
+    // through offline). No request leaves the device.
     QCoro::Task<bool> isOnline();
     // Starts publishing connectivityChanged, once per change of the monitor. A second call adds nothing.
     void init();

@@ -207,7 +207,9 @@ private:
                 // The editor inside a combo box or spin box is named through its control.
                 QQuickItem* p = item->parentItem();
                 if (editable && p && (isA(p, "QQuickComboBox") || isA(p, "QQuickSpinBox"))) return;
-                needsName(item, describe(o));
+                QAccessibleInterface* iface = needsName(item, describe(o));
+                // A button of any kind (a list row, a tab, a menu entry too) takes clicks.
+                if (isA(o, "QQuickAbstractButton")) needsPress(iface, describe(o));
                 return;
             }
             if (isA(o, "QQuickMouseArea") && handlesClicks(o, {"clicked", "pressed", "released", "doubleClicked"})) {

@@ -45,8 +45,9 @@ QStringList unknownIconNamesInSource(const QString& file, const QString& qmlText
 
 // Walks a built object tree (items, and the popups declared in it): an `Icon` whose name the font does not
 // have; an interactive control (button, field, check box, switch, combo box, slider, a MouseArea or
-// TapHandler that handles clicks) that the accessibility bus does not see or sees without a name; an item
-// clicked through a MouseArea or TapHandler whose press the bus does not offer; a visible text the bus does
+// TapHandler that handles clicks) that the accessibility bus does not see or sees without a name; a button
+// (list rows, tabs and menu entries included) or an item clicked through a MouseArea or TapHandler whose
+// press the bus does not offer; a visible text the bus does
 // not carry (unless a control or a named button, row or text around it reads it, or it is marked
 // `Accessible.ignored`); a disabled item that the bus reports enabled.
 QStringList checkObjectTree(QObject* root, const QString& file);

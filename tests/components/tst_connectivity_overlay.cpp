@@ -93,6 +93,38 @@ private Q_SLOTS:
         ConnectivityService::instance().setMonitorForTesting(nullptr);
     }
 
+    // A link monitor whose first reading comes after the overlay has asked (a platform layer that answers
+    // late): until then the link counts as up, so nothing shows; a first reading of a link then says nothing
+    // either (never "Connexion Internet rétablie."), a first reading of no link shows the offline notice.
+    void firstReadingComesLate_data() {
+        QTest::addColumn<LinkTypes>("reading");
+        QTest::addColumn<QString>("expected");  // before the reading, then at 0 s, 1 s, 3.5 s after it
+        QTest::newRow("a link") << LinkTypes{LinkType::Ethernet} << "----";
+        QTest::newRow("no link") << LinkTypes{LinkType::None} << "-RRR";
+    }
+    void firstReadingComesLate() {
+        QFETCH(LinkTypes, reading);
+        QFETCH(QString, expected);
+        test::FakeClockScope clock(test::utc(2025, 3, 5, 9, 0));
+        auto monitor = std::make_shared<FakeLinkMonitor>(LinkTypes{});
+        ConnectivityService::instance().setMonitorForTesting(monitor);
+        ConnectivityOverlayState state;
+        state.start();
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        QString seen(look(state));
+        monitor->setLinks(reading);
+        QCoreApplication::processEvents();
+        seen += look(state);
+        for (const auto step : {1000ms, 2500ms}) {
+            Clock::instance().advance(step);
+            QCoreApplication::processEvents();
+            seen += look(state);
+        }
+        QCOMPARE(seen, expected);
+        QVERIFY(!state.showNotice() || state.noticeText() != ConnectivityOverlayState::backOnlineText());
+        ConnectivityService::instance().setMonitorForTesting(nullptr);
+    }
+
     void overlayGoneWhileHiding() {
         test::FakeClockScope clock(test::utc(2025, 3, 5, 9, 0));
         auto state = std::make_unique<ConnectivityOverlayState>();

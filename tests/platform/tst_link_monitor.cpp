@@ -116,7 +116,7 @@ private Q_SLOTS:
         QTest::addColumn<LinkTypes>("links");
         QTest::addColumn<bool>("online");
         QTest::newRow("only none") << LinkTypes{LinkType::None} << false;
-        QTest::newRow("empty") << LinkTypes{} << false;
+        QTest::newRow("no reading yet") << LinkTypes{} << true;
         QTest::newRow("local ethernet only") << LinkTypes{LinkType::Ethernet} << true;
         QTest::newRow("none and wifi") << LinkTypes{LinkType::None, LinkType::Wifi} << true;
         QTest::newRow("other") << LinkTypes{LinkType::Other} << true;

@@ -176,6 +176,26 @@ private Q_SLOTS:
         QCOMPARE(m_fetches, 0);
     }
 
+    // A screen that loads before the link monitor's first reading (a start, a remembered account chosen at
+    // once) asks the backend and keeps its reply, as on a working network, with a copy there or not.
+    void beforeTheFirstReadingLoadsFromTheBackend_data() {
+        QTest::addColumn<bool>("copy");
+        QTest::newRow("no copy") << false;
+        QTest::newRow("an older copy") << true;
+    }
+    void beforeTheFirstReadingLoadsFromTheBackend() {
+        QFETCH(bool, copy);
+        m_links = std::make_shared<FakeLinkMonitor>(LinkTypes{});
+        ConnectivityService::instance().setMonitorForTesting(m_links);
+        if (copy) storeCopy(QStringLiteral(R"([{"day_of_week":5}])"));
+        const Json week = goodWeek();
+        const OfflineLoadResult r = QCoro::waitFor(loadWithOfflineCopy(request(week)));
+        QCOMPARE(r.outcome, Outcome::Fresh);
+        QCOMPARE(m_fetches, 1);
+        QCOMPARE(dumpCompact(r.data), dumpCompact(week));
+        QCOMPARE(storedText(), dumpCompact(week));
+    }
+
     // No usable session: nothing is asked, not even the screen's own step.
     void unusableSessionAsksNothing_data() {
         QTest::addColumn<QString>("stored");

@@ -7,6 +7,7 @@
 #include "support/view_harness.h"
 
 #include <QAccessible>
+#include <QAccessibleObject>
 #include <QDir>
 #include <QFile>
 #include <QQmlEngine>
@@ -29,6 +30,29 @@ QList<QAccessibleInterface*> withRole(QQuickItem* root, QAccessible::Role role) 
     const auto children = root->childItems();
     for (QQuickItem* c : children) out += withRole(c, role);
     return out;
+}
+
+// What the toolkit's own accessible item gives a list row: a name and a role, no press. Given to the items
+// named "toolkitRow", asked before the app's own.
+class ToolkitRow : public QAccessibleObject {
+public:
+    explicit ToolkitRow(QObject* o) : QAccessibleObject(o) {}
+    QAccessibleInterface* parent() const override {
+        auto* item = qobject_cast<QQuickItem*>(object());
+        return item && item->parentItem() ? QAccessible::queryAccessibleInterface(item->parentItem()) : nullptr;
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text t) const override {
+        return t == QAccessible::Name ? object()->property("text").toString() : QString();
+    }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::State state() const override { return {}; }
+};
+
+QAccessibleInterface* toolkitRowFactory(const QString&, QObject* o) {
+    return o && o->objectName() == u"toolkitRow" ? new ToolkitRow(o) : nullptr;
 }
 
 // Stands for the user's own keyring.
@@ -73,6 +97,7 @@ private Q_SLOTS:
         m_window = std::make_unique<QQuickWindow>();
         m_window->resize(800, 600);
         m_window->show();
+        QAccessible::installFactory(&toolkitRowFactory);
     }
     void cleanupTestCase() {
         m_window.reset();
@@ -117,6 +142,12 @@ private Q_SLOTS:
                           "    MouseArea { anchors.fill: parent; onClicked: parent.color = \"red\" } }\n}\n")
             << QStringList{QStringLiteral("Rectangle \"card\""), QStringLiteral(", clicked through a MouseArea,"),
                            QStringLiteral("has no press action on the accessibility bus")};
+        // A row that opens a page, read through an accessible item with no press (as the toolkit's own).
+        QTest::newRow("clicked list row without a press")
+            << QByteArray("import QtQuick\nimport QtQuick.Controls\nItem {\n"
+                          "  ItemDelegate { objectName: \"toolkitRow\"; text: \"1ère A\"; onClicked: text = \"\" }\n}\n")
+            << QStringList{QStringLiteral("ItemDelegate \"toolkitRow\""),
+                           QStringLiteral("has no press action on the accessibility bus")};
         // A page is read through the toolkit's own accessible page, which never says "disabled".
         QTest::newRow("disabled item read as enabled")
             << QByteArray("import QtQuick\nimport QtQuick.Controls\nItem {\n"
@@ -141,6 +172,8 @@ private Q_SLOTS:
                           "  Text { text: \"T\"; Accessible.ignored: true }\n"
                           "  Button { text: \"Voir\"; Accessible.name: text; contentItem: Text { text: \"Voir\" } }\n"
                           "  TavFilledButton { text: \"Envoyer\"; enabled: false }\n"
+                          "  ItemDelegate { text: \"Convoquer un parent\"; Accessible.name: text; onClicked: {} }\n"
+                          "  TabBar { TabButton { text: \"Lundi\"; Accessible.name: text } TabButton { text: \"Mardi\"; Accessible.name: text } }\n"
                           "  Rectangle { width: 40; height: 40; Accessible.role: Accessible.Button;"
                           " Accessible.name: \"Voir\"; Accessible.onPressAction: color = \"red\"\n"
                           "    MouseArea { anchors.fill: parent; onClicked: parent.color = \"red\" } }\n"

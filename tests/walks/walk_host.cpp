@@ -41,6 +41,8 @@ namespace {
 // One demo account and what its walk does after signing in. A step is "VERB ARGUMENT":
 //   tab L / click L    clicks the control a person knows by the name L (a tab of the rail, a button, a tile)
 //   presstab L / press L  the same through the accessibility bus's press action (as a screen reader does)
+//   pressday -N        on the calendar on screen, presses through the bus the day N days before the walk's day
+//                      (turning back to its month with "Mois précédent" first)
 //   heading T          waits until the bus reads a heading (a page's title) containing T
 //   bustext T          waits until the bus reads a static text containing T (an empty list's line)
 //   choose T           clicks the entry of text T of an open list (a drop-down's menu)
@@ -131,12 +133,12 @@ const std::vector<Role>& roles() {
             "click Télécharger le rapport PDF", "call get_rapport_disciplinaire_ecole", "saved .pdf", "opened .pdf", "dump rapport-fait", "shot rapport-fait",
             "click Retour", "click Attribution des classes", "see Attributions Surveillants", "dump attribution", "shot attribution", "click Retour",
             "tab Classes", "shot classes",
-            "tab Messages", "shot messages",
+            "tab Messages", "shot messages", "pressday -30", "bustext Aucun message pour cette date.", "shot messages-jour-vide",
             "tab Profil", "shot profil",
         }},
         {"secretaire-demo01", "DEMO01", "SEC001", "Demo-Sec-1", "Actions", {
             "presstab Actions", "heading Gestion", "shot actions",
-            "click Convoquer un parent", "click 1ère A", "see Élèves - 1ère A", "mark", "click Amani Kalala",
+            "press Convoquer un parent", "click 1ère A", "see Élèves - 1ère A", "mark", "click Amani Kalala",
             "item confirmButton", "sent insert_discipline_log \"f1000000-0000-4000-8000-000000000001\"", "see Convocation envoyée", "see Classes", "shot convocation",
             "click Retour", "click Attribuer classes aux professeurs", "see Kabila Jean", "shot attribution",
             "click Retour", "click Activités pédagogiques", "has activitesCalendar", "see Activités du ", "shot activites", "click Retour",
@@ -149,15 +151,16 @@ const std::vector<Role>& roles() {
             "tab Classes", "shot classes",
             "tab Messages", "shot messages", "click Nouveau Message", "type composeTitleField Reunion des parents",
             "type composeBodyField La reunion a lieu vendredi.", "item composeNext", "shot compose-cible", "mark", "item targetAll", "call insert_notification", "noitem composeSheet", "shot message-envoye",
+            "pressday -30", "bustext Aucun message pour cette date.",
             "tab Profil", "shot profil",
         }},
         {"secretaire-demo02", "DEMO02", "SEC002", "Demo-Sec-2", "Actions", {
             "presstab Actions", "heading Gestion", "shot actions",
-            "click Emploi du temps", "see Mulumba Daniel", "shot emploi-du-temps", "click Retour",
-            "click Convoquer un parent", "click 1ère Scientifique", "mark", "click Kevin Mukuna", "item confirmButton",
+            "press Emploi du temps", "see Mulumba Daniel", "shot emploi-du-temps", "click Retour",
+            "press Convoquer un parent", "click 1ère Scientifique", "mark", "click Kevin Mukuna", "item confirmButton",
             "call insert_discipline_log", "see Convocation envoyée", "shot convocation", "click Retour",
             "tab Classes", "shot classes",
-            "tab Messages", "shot messages",
+            "tab Messages", "shot messages", "pressday -30", "bustext Aucun message pour cette date.",
             "tab Profil", "shot profil",
         }},
         {"caissier", "DEMO01", "CAIS001", "Demo-Cais-1", "Tranches", {
@@ -167,7 +170,7 @@ const std::vector<Role>& roles() {
             "noitem caissierCreateTranchePage", "shot tranche-creee",
             "tab Paiements", "shot paiements", "item paymentClassRow", "item paymentStudentRow", "see Résumé paiement", "type paymentAmountField 50",
             "mark", "click Enregistrer", "call record_payment_with_context", "dump paiement-fait", "shot paiement-fait", "esc", "click Retour",
-            "tab Suivi", "shot suivi", "click Par classe", "click 1ère A", "idle", "click Télécharger le rapport PDF",
+            "tab Suivi", "shot suivi", "pressday -1", "bustext Aucun paiement pour cette date", "shot suivi-jour-vide", "click Par classe", "click 1ère A", "idle", "click Télécharger le rapport PDF",
             "saved Downloads/", "opened Downloads/", "see PDF téléchargé avec succès", "shot suivi-rapport", "click Retour",
             "tab Profil", "shot profil",
         }},
@@ -332,6 +335,18 @@ private:
             d.click(d.settledOne([&] { return d.waitControl(arg); }, arg));
         } else if (verb == u"press"_s) {
             d.pressOnBus(d.settledOne([&] { return d.waitControl(arg); }, arg));
+        } else if (verb == u"pressday"_s) {
+            const QDate day = m_day.addDays(arg.toInt());
+            const int back = (m_day.year() - day.year()) * 12 + m_day.month() - day.month();
+            for (int k = 1; k <= back; ++k) {
+                d.pressOnBus(d.settledOne([&] { return d.waitControl(u"Mois précédent"_s); }, u"Mois précédent"_s));
+                const QDate month = m_day.addMonths(-k);
+                QString title = QLocale(QLocale::French).standaloneMonthName(month.month());
+                title[0] = title[0].toUpper();
+                d.waitShows(title + u' ' + QString::number(month.year()));  // the calendar's month title
+            }
+            const QString number = QString::number(day.day());
+            d.pressOnBus(d.settledOne([&] { return d.waitControl(number); }, number));
         } else if (verb == u"heading"_s) {
             d.waitOnBus(QAccessible::Heading, arg);
         } else if (verb == u"bustext"_s) {

@@ -29,6 +29,12 @@ Window {
         ToolButton { objectName: "namedToolButton"; text: ">"; Accessible.name: "Mois suivant"; onClicked: root.presses++ }
         AbstractButton { objectName: "tab"; width: 40; height: 20; text: "Accueil"; Accessible.name: text; onClicked: root.presses++ }
         CheckBox { objectName: "box"; text: "Tout sélectionner"; onToggled: root.presses++ }
+        ItemDelegate { objectName: "row"; width: 300; text: "Convoquer un parent"; onClicked: root.presses++ }
+        TabBar {
+            width: 300
+            TabButton { text: "Lundi" }
+            TabButton { objectName: "dayTab"; text: "Mardi"; onClicked: root.presses++ }
+        }
         Button { objectName: "disabledButton"; text: "Enregistrer"; enabled: false; onClicked: root.presses++ }
         Rectangle {
             objectName: "card"; width: 40; height: 20
@@ -175,6 +181,8 @@ private Q_SLOTS:
         QTest::newRow("named tool button") << QStringLiteral("namedToolButton") << QAccessibleActionInterface::pressAction() << 1 << 0;
         QTest::newRow("tab of a rail") << QStringLiteral("tab") << QAccessibleActionInterface::pressAction() << 1 << 0;
         QTest::newRow("check box toggled") << QStringLiteral("box") << QAccessibleActionInterface::toggleAction() << 1 << 0;
+        QTest::newRow("list row") << QStringLiteral("row") << QAccessibleActionInterface::pressAction() << 1 << 0;
+        QTest::newRow("tab of a tab bar") << QStringLiteral("dayTab") << QAccessibleActionInterface::pressAction() << 1 << 0;
         QTest::newRow("disabled button") << QStringLiteral("disabledButton") << QAccessibleActionInterface::pressAction() << 0 << 0;
         QTest::newRow("card with a press") << QStringLiteral("card") << QAccessibleActionInterface::pressAction() << 0 << 1;
         QTest::newRow("disabled card") << QStringLiteral("disabledCard") << QAccessibleActionInterface::pressAction() << 0 << 0;
@@ -197,7 +205,7 @@ private Q_SLOTS:
         bus->actionInterface()->doAction(action);
         QCOMPARE(root->property("presses").toInt(), presses);
         QCOMPARE(root->property("taps").toInt(), taps);
-        if (item == u"box") QCOMPARE(target->property("checked").toBool(), !wasChecked);
+        if (item == u"box" || item == u"dayTab") QCOMPARE(target->property("checked").toBool(), !wasChecked);
     }
 
     // An item whose click the bus cannot do does not offer a press.
