@@ -3,10 +3,10 @@
 #include "core/error_text.h"
 #include "core/utils/notice_host.h"
 #include "core/utils/ui_helpers.h"
+#include "kit/screen_load.h"
 #include "routing/page_stack.h"
 #include "screens/shared/discipline_sheet_state.h"
-#include "services/api_client.h"
-#include "services/session_service.h"
+#include "services/class_lists.h"
 
 #include <QColor>
 
@@ -21,27 +21,13 @@ ActionScreenState::ActionScreenState(QObject* parent)
 void ActionScreenState::onStart() { fetchClasses(); }
 
 QCoro::Task<> ActionScreenState::fetchClasses() {
-    auto guard = alive();
-    setLoading(true);
-    try {
-        auto reading = SessionService::instance().get();
-        const std::optional<UserSession> session = co_await std::move(reading);
-        if (!guard) co_return;
-        if (!session) {
-            setLoading(false);
-            co_return;
-        }
-        auto asking = ApiClient::instance().fetchClasses(*session);
-        const Json reply = co_await std::move(asking);
-        if (!guard) co_return;
-        m_classes.setRows(std::vector<Json>(reply.begin(), reply.end()));
-        setLoading(false);
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        if (!guard) co_return;
-        UiHelpers::showError(noticeView(), QStringLiteral("Erreur classes: ") + errorText(error));
-        setLoading(false);
-    }
+    return runLoad<ClassList>(this, {
+        .ask = [](const UserSession& session) { return class_lists::schoolClasses(session); },
+        .show = [this](ClassList classes) { m_classes.setRows(std::move(classes.rows)); },
+        .notice = QStringLiteral("Erreur classes: "),
+        .noticeNamesError = true,
+        .rule = {.newestOnly = false},
+    });
 }
 
 bool ActionScreenState::openActionSheet(const QString& actionType) {

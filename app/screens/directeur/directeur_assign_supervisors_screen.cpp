@@ -3,7 +3,9 @@
 #include "core/error_text.h"
 #include "core/utils/ui_helpers.h"
 #include "kit/row_reader.h"
+#include "kit/screen_load.h"
 #include "services/api_client.h"
+#include "services/class_lists.h"
 #include "services/session_service.h"
 
 namespace tavrin::directeur {
@@ -41,32 +43,32 @@ std::optional<QString> AssignSupervisorsScreenState::idOf(const Json& row, const
     return id;
 }
 
+namespace {
+struct SupervisorsAndClasses {
+    Json supervisors;
+    ClassList classes;
+};
+}  // namespace
+
 QCoro::Task<> AssignSupervisorsScreenState::fetchData() {
-    auto guard = alive();
-    setLoading(true);
-    try {
-        auto reading = SessionService::instance().get();
-        const std::optional<UserSession> session = co_await std::move(reading);
-        if (!guard) co_return;
-        if (!session) {
-            setLoading(false);
-            co_return;
-        }
-        auto askingSupervisors = ApiClient::instance().fetchProfilesByRole(*session, supervisorRole);
-        const Json supervisors = co_await std::move(askingSupervisors);
-        if (!guard) co_return;
-        auto askingClasses = ApiClient::instance().fetchClasses(*session);
-        const Json classes = co_await std::move(askingClasses);
-        if (!guard) co_return;
-        m_supervisors.setRows(std::vector<Json>(supervisors.begin(), supervisors.end()));
-        m_classes.setRows(std::vector<Json>(classes.begin(), classes.end()));
-        setLoading(false);
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        if (!guard) co_return;
-        UiHelpers::showError(noticeView(), QStringLiteral("Erreur: ") + errorText(error));
-        setLoading(false);
-    }
+    return runLoad<SupervisorsAndClasses>(this, {
+        .ask = [guard = alive()](const UserSession& session) -> QCoro::Task<SupervisorsAndClasses> {
+            auto askingSupervisors = ApiClient::instance().fetchProfilesByRole(session, supervisorRole);
+            Json supervisors = co_await std::move(askingSupervisors);
+            stopUnless(guard);
+            auto askingClasses = class_lists::schoolClasses(session);
+            ClassList classes = co_await std::move(askingClasses);
+            co_return SupervisorsAndClasses{std::move(supervisors), std::move(classes)};
+        },
+        .show =
+            [this](SupervisorsAndClasses reply) {
+                m_supervisors.setRows(std::vector<Json>(reply.supervisors.begin(), reply.supervisors.end()));
+                m_classes.setRows(std::move(reply.classes.rows));
+            },
+        .notice = QStringLiteral("Erreur: "),
+        .noticeNamesError = true,
+        .rule = {.newestOnly = false},
+    });
 }
 
 bool AssignSupervisorsScreenState::chooseSupervisor(int index) {

@@ -1,6 +1,7 @@
 #include "screens/shared/classes_screen.h"
 
 #include "core/utils/ui_helpers.h"
+#include "kit/screen_load.h"
 #include "routing/page_stack.h"
 #include "screens/shared/shared_rows.h"
 #include "services/api_client.h"
@@ -34,37 +35,34 @@ bool ClassesScreenState::openClass(int index, bool blocking) {
     return PageStack::instance().push(PageStack::modulePage(page), properties);
 }
 
+namespace {
+struct ClassesAndRole {
+    Json classes;
+    bool admin = false;
+};
+}  // namespace
+
 QCoro::Task<> ClassesScreenState::fetchClasses() {
-    auto guard = alive();
-    const quint64 request = newRequest();
-    setLoading(true);
-    try {
-        auto reading = SessionService::instance().get();
-        const std::optional<UserSession> session = co_await std::move(reading);
-        if (!guard || !isLatest(request)) co_return;
-        if (!session) {
-            setLoading(false);
-            co_return;
-        }
-        const bool admin = isAdministrativeRole(session->role);
-        Json params = Json::object();
-        shared::addRole(params, *session);
-        shared::addSchool(params, *session);
-        shared::addUser(params, *session);
-        auto asking = ApiClient::instance().rpc(QStringLiteral("get_classes_by_school"), std::move(params), *session);
-        const Json reply = co_await std::move(asking);
-        if (!guard || !isLatest(request)) co_return;
-        m_classes.setRows(shared::rowsOfReply(reply));
-        if (m_isAdmin != admin) {
-            m_isAdmin = admin;
-            Q_EMIT isAdminChanged();
-        }
-        setLoading(false);
-    } catch (...) {
-        if (!guard || !isLatest(request)) co_return;
-        UiHelpers::showError(noticeView(), QStringLiteral("Erreur de chargement des classes"));
-        setLoading(false);
-    }
+    return runLoad<ClassesAndRole>(this, {
+        .ask = [](const UserSession& session) -> QCoro::Task<ClassesAndRole> {
+            Json params = Json::object();
+            shared::addRole(params, session);
+            shared::addSchool(params, session);
+            shared::addUser(params, session);
+            auto asking = ApiClient::instance().rpc(QStringLiteral("get_classes_by_school"), std::move(params), session);
+            Json classes = co_await std::move(asking);
+            co_return ClassesAndRole{std::move(classes), isAdministrativeRole(session.role)};
+        },
+        .show =
+            [this](ClassesAndRole reply) {
+                m_classes.setRows(shared::rowsOfReply(reply.classes));
+                if (m_isAdmin != reply.admin) {
+                    m_isAdmin = reply.admin;
+                    Q_EMIT isAdminChanged();
+                }
+            },
+        .notice = QStringLiteral("Erreur de chargement des classes"),
+    });
 }
 
 }  // namespace tavrin

@@ -6,6 +6,7 @@
 #include "core/utils/ui_helpers.h"
 #include "kit/row_reader.h"
 #include "services/api_client.h"
+#include "services/class_lists.h"
 #include "services/session_service.h"
 
 #include <QJsonDocument>
@@ -391,12 +392,11 @@ QCoro::Task<> DisciplineSheetState::fetchStudents(QString classId, QString class
         co_return;
     }
     try {
-        auto asking = ApiClient::instance().fetchStudentsByClass(*session, classId);
-        Json reply = co_await std::move(asking);
+        auto asking = class_lists::classStudents(*session, classId);
+        std::vector<Json> students = co_await std::move(asking);
         if (!guard) co_return;
         if (!m_open || !m_loads.isLatest(request)) co_return;
-        m_students.clear();
-        for (Json& row : reply) m_students.push_back(std::move(row));
+        m_students = std::move(students);
         m_selectedStudents.clear();
         m_selectAll = false;
         m_studentList.setRows(m_students);

@@ -10,6 +10,7 @@
 #include "kit/row_reader.h"
 #include "platform/clock.h"
 #include "services/api_client.h"
+#include "services/class_lists.h"
 #include "services/offline_loader.h"
 #include "services/session_service.h"
 
@@ -500,11 +501,11 @@ QCoro::Task<> ComposeBottomSheetState::fetchClasses(int nextStep) {
         auto reading = SessionService::instance().get();
         const std::optional<UserSession> session = co_await std::move(reading);
         if (self && session) {
-            auto fetching = ApiClient::instance().fetchClasses(*session);
-            const Json rows = co_await std::move(fetching);
-            if (self && rows.is_array()) {
+            auto fetching = class_lists::schoolClasses(*session);
+            const ClassList classes = co_await std::move(fetching);
+            if (self) {
                 std::vector<Json> kept;
-                for (const Json& row : rows)
+                for (const Json& row : classes.rows)
                     if (textOf(row, "id")) kept.push_back(row);  // a class without an id cannot be chosen
                 m_classes.setRows(std::move(kept));
             }
@@ -527,11 +528,11 @@ QCoro::Task<> ComposeBottomSheetState::fetchStudents(QString classId) {
         auto reading = SessionService::instance().get();
         const std::optional<UserSession> session = co_await std::move(reading);
         if (self && session) {
-            auto fetching = ApiClient::instance().fetchStudentsByClass(*session, classId);
-            const Json rows = co_await std::move(fetching);
-            if (self && rows.is_array()) {
+            auto fetching = class_lists::classStudents(*session, classId);
+            const std::vector<Json> students = co_await std::move(fetching);
+            if (self) {
                 std::vector<Json> withParent;
-                for (const Json& row : rows)
+                for (const Json& row : students)
                     if (textOf(row, "parent_id")) withParent.push_back(row);
                 m_students.setRows(std::move(withParent));
             }

@@ -4,6 +4,7 @@
 #include "core/error_text.h"
 #include "core/utils/ui_helpers.h"
 #include "kit/row_reader.h"
+#include "kit/screen_load.h"
 #include "screens/shared/shared_rows.h"
 #include "services/api_client.h"
 #include "services/session_service.h"
@@ -77,34 +78,19 @@ void StudentsBlockListScreenState::pressRow(int index) {
 }
 
 QCoro::Task<> StudentsBlockListScreenState::fetchStudents() {
-    auto guard = alive();
-    const quint64 request = newRequest();
-    const QString classId = m_classId;
-    setLoading(true);
-    try {
-        auto reading = SessionService::instance().get();
-        const std::optional<UserSession> session = co_await std::move(reading);
-        if (!guard || !isLatest(request)) co_return;
-        if (!session) {
-            setLoading(false);
-            co_return;
-        }
-        Json params = Json::object();
-        params["p_class_id"] = toStd(classId);
-        shared::addUser(params, *session);
-        shared::addRole(params, *session);
-        shared::addSchool(params, *session);
-        auto asking =
-            ApiClient::instance().rpc(QStringLiteral("admin_get_students_status_list"), std::move(params), *session);
-        const Json reply = co_await std::move(asking);
-        if (!guard || !isLatest(request)) co_return;
-        m_students.setRows(shared::rowsOfReply(reply));
-        setLoading(false);
-    } catch (...) {
-        if (!guard || !isLatest(request)) co_return;
-        UiHelpers::showError(noticeView(), QStringLiteral("Erreur de chargement des élèves"));
-        setLoading(false);
-    }
+    return runLoad<Json>(this, {
+        .ask =
+            [classId = m_classId](const UserSession& session) {
+                Json params = Json::object();
+                params["p_class_id"] = toStd(classId);
+                shared::addUser(params, session);
+                shared::addRole(params, session);
+                shared::addSchool(params, session);
+                return ApiClient::instance().rpc(QStringLiteral("admin_get_students_status_list"), std::move(params), session);
+            },
+        .show = [this](Json reply) { m_students.setRows(shared::rowsOfReply(reply)); },
+        .notice = QStringLiteral("Erreur de chargement des élèves"),
+    });
 }
 
 QCoro::Task<> StudentsBlockListScreenState::toggleStatus(QString studentId, QString status) {

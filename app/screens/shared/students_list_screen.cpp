@@ -3,6 +3,7 @@
 #include "components/initials.h"
 #include "core/utils/ui_helpers.h"
 #include "kit/row_reader.h"
+#include "kit/screen_load.h"
 #include "screens/shared/shared_rows.h"
 #include "services/api_client.h"
 #include "services/session_service.h"
@@ -47,33 +48,19 @@ void StudentsListScreenState::openCard(int index) {
 }
 
 QCoro::Task<> StudentsListScreenState::fetchStudents() {
-    auto guard = alive();
-    const quint64 request = newRequest();
-    const QString classId = m_classId;
-    setLoading(true);
-    try {
-        auto reading = SessionService::instance().get();
-        const std::optional<UserSession> session = co_await std::move(reading);
-        if (!guard || !isLatest(request)) co_return;
-        if (!session) {
-            setLoading(false);
-            co_return;
-        }
-        Json params = Json::object();
-        params["p_class_id"] = toStd(classId);
-        shared::addRole(params, *session);
-        shared::addSchool(params, *session);
-        shared::addUser(params, *session);
-        auto asking = ApiClient::instance().rpc(QStringLiteral("query_students_by_class"), std::move(params), *session);
-        const Json reply = co_await std::move(asking);
-        if (!guard || !isLatest(request)) co_return;
-        m_students.setRows(shared::rowsOfReply(reply));
-        setLoading(false);
-    } catch (...) {
-        if (!guard || !isLatest(request)) co_return;
-        UiHelpers::showError(noticeView(), QStringLiteral("Erreur de chargement des élèves"));
-        setLoading(false);
-    }
+    return runLoad<Json>(this, {
+        .ask =
+            [classId = m_classId](const UserSession& session) {
+                Json params = Json::object();
+                params["p_class_id"] = toStd(classId);
+                shared::addRole(params, session);
+                shared::addSchool(params, session);
+                shared::addUser(params, session);
+                return ApiClient::instance().rpc(QStringLiteral("query_students_by_class"), std::move(params), session);
+            },
+        .show = [this](Json reply) { m_students.setRows(shared::rowsOfReply(reply)); },
+        .notice = QStringLiteral("Erreur de chargement des élèves"),
+    });
 }
 
 }  // namespace tavrin

@@ -2,9 +2,9 @@
 
 #include "core/utils/action_guard.h"
 #include "core/utils/ui_helpers.h"
+#include "kit/screen_load.h"
 #include "screens/shared/discipline_sheet_state.h"
 #include "services/api_client.h"
-#include "services/session_service.h"
 
 namespace tavrin::surveillant {
 
@@ -36,26 +36,12 @@ QCoro::Task<> ActionScreenState::checkGuards() {
 }
 
 QCoro::Task<> ActionScreenState::fetchAssignedClasses() {
-    auto guard = alive();
-    setLoading(true);
-    try {
-        auto reading = SessionService::instance().get();
-        const std::optional<UserSession> session = co_await std::move(reading);
-        if (!guard) co_return;
-        if (!session) {
-            setLoading(false);
-            co_return;
-        }
-        auto asking = ApiClient::instance().fetchSupervisorClasses(*session, session->userId);
-        const Json reply = co_await std::move(asking);
-        if (!guard) co_return;
-        m_classes.setRows(std::vector<Json>(reply.begin(), reply.end()));
-        setLoading(false);
-    } catch (...) {
-        if (!guard) co_return;
-        UiHelpers::showError(noticeView(), QStringLiteral("Erreur de chargement des classes"));
-        setLoading(false);
-    }
+    return runLoad<Json>(this, {
+        .ask = [](const UserSession& session) { return ApiClient::instance().fetchSupervisorClasses(session, session.userId); },
+        .show = [this](Json reply) { m_classes.setRows(std::vector<Json>(reply.begin(), reply.end())); },
+        .notice = QStringLiteral("Erreur de chargement des classes"),
+        .rule = {.newestOnly = false},
+    });
 }
 
 bool ActionScreenState::openActionSheet(const QString& actionType) {

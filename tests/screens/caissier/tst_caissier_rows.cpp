@@ -7,6 +7,7 @@
 #include "screens/caissier/paiements/caissier_enregistrer_paiement_sheet.h"
 #include "screens/caissier/paiements/caissier_paiements_screen.h"
 #include "screens/caissier/tranches/caissier_tranche_rows.h"
+#include "services/class_lists.h"
 #include "support/test_support.h"
 
 #include <QTest>
@@ -119,7 +120,7 @@ private Q_SLOTS:
     void classRowNames() {
         const Json classes = js(R"([{"id": "c1", "nom": "A"}, {"id": "c2", "class_name": "B"}, {"nom": "C"},
                                     {"id": "c4", "nom": null, "label": "D"}, {"id": "c5", "class_nom": "E"}])");
-        const QHash<QString, QString> map = classNameMap(classes);
+        const QHash<QString, QString> map = class_lists::classNameMap(classes);
         QCOMPARE(map.size(), 2);
         QCOMPARE(map.value("c1"), q("A"));
         QCOMPARE(map.value("c4"), q("D"));

@@ -1,11 +1,10 @@
 #include "screens/caissier/paiements/caissier_classe_eleves_page.h"
 
 #include "core/app_exception.h"
-#include "core/utils/ui_helpers.h"
 #include "kit/row_reader.h"
+#include "kit/screen_load.h"
 #include "screens/caissier/paiements/caissier_enregistrer_paiement_sheet.h"
 #include "services/api_client.h"
-#include "services/session_service.h"
 
 namespace tavrin::caissier {
 
@@ -40,48 +39,45 @@ bool ClasseElevesPageState::isActiveStudent(const Json& row) {
 
 void ClasseElevesPageState::fetchStudents() { load(); }
 
+namespace {
+struct StudentsAndYear {
+    std::vector<Json> students;
+    std::optional<Json> year;
+};
+}  // namespace
+
 QCoro::Task<> ClasseElevesPageState::load() {
-    auto guard = alive();
-    const quint64 request = newRequest();
-    const QString classId = m_classId;
-    setLoading(true);
-    try {
-        auto reading = SessionService::instance().get();
-        const std::optional<UserSession> session = co_await std::move(reading);
-        if (!guard) co_return;
-        if (!session) {
-            if (isLatest(request) && isShown()) setLoading(false);
-            co_return;
-        }
-        Json params = Json::object();
-        params["p_class_id"] = toStd(classId);
-        params["p_role"] = toStd(session->role);
-        params["p_school_id"] = toStd(session->schoolId);
-        params["p_user_id"] = toStd(session->userId);
-        auto asking = ApiClient::instance().rpc(QStringLiteral("query_students_by_class"), std::move(params), *session);
-        const Json students = co_await std::move(asking);
-        if (!guard) co_return;
-        if (!students.is_null() && !students.is_array()) throw ScreenException::unexpectedReply();
-        std::vector<Json> kept;
-        if (students.is_array())
-            for (const Json& row : students)
-                if (isActiveStudent(row)) kept.push_back(row);
-        std::optional<Json> year = m_schoolYear;
-        if (!m_yearRead) {
-            auto askingYear = ApiClient::instance().fetchActiveSchoolYear(*session);
-            year = co_await std::move(askingYear);
-            if (!guard) co_return;
-        }
-        if (!isLatest(request) || !isShown()) co_return;
-        m_students->setRows(std::move(kept));
-        m_schoolYear = std::move(year);
-        m_yearRead = true;
-        setLoading(false);
-    } catch (...) {
-        if (!guard || !isLatest(request) || !isShown()) co_return;
-        setLoading(false);
-        UiHelpers::showError(noticeView(), QStringLiteral("Erreur de chargement des élèves"));
-    }
+    return runLoad<StudentsAndYear>(this, {
+        .ask = [this, guard = alive(), classId = m_classId](const UserSession& session) -> QCoro::Task<StudentsAndYear> {
+            Json params = Json::object();
+            params["p_class_id"] = toStd(classId);
+            params["p_role"] = toStd(session.role);
+            params["p_school_id"] = toStd(session.schoolId);
+            params["p_user_id"] = toStd(session.userId);
+            auto asking = ApiClient::instance().rpc(QStringLiteral("query_students_by_class"), std::move(params), session);
+            const Json students = co_await std::move(asking);
+            stopUnless(guard);
+            if (!students.is_null() && !students.is_array()) throw ScreenException::unexpectedReply();
+            StudentsAndYear reply;
+            if (students.is_array())
+                for (const Json& row : students)
+                    if (isActiveStudent(row)) reply.students.push_back(row);
+            reply.year = m_schoolYear;
+            if (!m_yearRead) {
+                auto askingYear = ApiClient::instance().fetchActiveSchoolYear(session);
+                reply.year = co_await std::move(askingYear);
+            }
+            co_return reply;
+        },
+        .show =
+            [this](StudentsAndYear reply) {
+                m_students->setRows(std::move(reply.students));
+                m_schoolYear = std::move(reply.year);
+                m_yearRead = true;
+            },
+        .notice = QStringLiteral("Erreur de chargement des élèves"),
+        .rule = LoadRule::hiddenStays(),
+    });
 }
 
 void ClasseElevesPageState::openPaymentSheet(int index) {

@@ -5,6 +5,7 @@
 #include "core/utils/notice_host.h"
 #include "core/utils/ui_helpers.h"
 #include "kit/row_reader.h"
+#include "kit/screen_load.h"
 #include "services/api_client.h"
 #include "services/session_service.h"
 
@@ -173,42 +174,35 @@ void PaymentSheetState::onStart() {
 void PaymentSheetState::loadSummary() { fetchSummary(); }
 
 QCoro::Task<> PaymentSheetState::fetchSummary() {
-    auto guard = alive();
-    const quint64 request = newRequest();
-    setLoading(true);
-    try {
-        auto reading = SessionService::instance().get();
-        const std::optional<UserSession> session = co_await std::move(reading);
-        if (!guard) co_return;
-        if (!session) {
-            setLoading(false);
-            co_return;
-        }
-        const std::optional<QString> year = yearLabel();
-        if (!year) {
-            UiHelpers::showError(m_openerView, kNoYear);
-            setLoading(false);
-            co_return;
-        }
-        Json params = Json::object();
-        params["p_academic_year"] = toStd(*year);
-        params["p_role"] = toStd(session->role);
-        params["p_school_id"] = toStd(session->schoolId);
-        params["p_student_id"] = toStd(m_studentId);
-        params["p_user_id"] = toStd(session->userId);
-        auto asking = ApiClient::instance().rpc(QStringLiteral("get_student_payment_summary_with_context"),
-                                                std::move(params), *session);
-        const Json reply = co_await std::move(asking);
-        if (!guard || !isLatest(request) || !isShown()) co_return;
-        std::optional<std::vector<Json>> list = summaryRows(reply);
-        if (!list) throw ScreenException::unexpectedReply();
-        m_summary->setRows(std::move(*list));
-        setLoading(false);
-    } catch (...) {
-        if (!guard || !isLatest(request) || !isShown()) co_return;
-        setLoading(false);
-        UiHelpers::showError(m_openerView, QStringLiteral("Erreur lors du chargement du résumé"));
-    }
+    return runLoad<Json>(this, {
+        .ask =
+            [this](const UserSession& session) {
+                Json params = Json::object();
+                params["p_academic_year"] = toStd(yearLabel().value_or(QString()));
+                params["p_role"] = toStd(session.role);
+                params["p_school_id"] = toStd(session.schoolId);
+                params["p_student_id"] = toStd(m_studentId);
+                params["p_user_id"] = toStd(session.userId);
+                return ApiClient::instance().rpc(QStringLiteral("get_student_payment_summary_with_context"),
+                                                 std::move(params), session);
+            },
+        .show =
+            [this](Json reply) {
+                std::optional<std::vector<Json>> list = summaryRows(reply);
+                if (!list) throw ScreenException::unexpectedReply();
+                m_summary->setRows(std::move(*list));
+            },
+        // The summary's notices go to the page that opened the sheet.
+        .failed = [this](std::exception_ptr) { UiHelpers::showError(m_openerView, QStringLiteral("Erreur lors du chargement du résumé")); },
+        // Without a school year nothing is asked.
+        .ready =
+            [this](const UserSession&) {
+                if (yearLabel()) return true;
+                UiHelpers::showError(m_openerView, kNoYear);
+                return false;
+            },
+        .rule = LoadRule::hiddenAnswersStay(),
+    });
 }
 
 void PaymentSheetState::recordPayment() {

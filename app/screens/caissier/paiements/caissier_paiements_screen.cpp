@@ -1,10 +1,9 @@
 #include "screens/caissier/paiements/caissier_paiements_screen.h"
 
-#include "core/utils/ui_helpers.h"
 #include "kit/row_reader.h"
+#include "kit/screen_load.h"
 #include "routing/page_stack.h"
-#include "services/api_client.h"
-#include "services/session_service.h"
+#include "services/class_lists.h"
 
 namespace tavrin::caissier {
 
@@ -22,28 +21,13 @@ PaiementsScreenState::PaiementsScreenState(QObject* parent) : ScreenState(parent
 void PaiementsScreenState::fetchClasses() { load(); }
 
 QCoro::Task<> PaiementsScreenState::load() {
-    auto guard = alive();
-    const quint64 request = newRequest();
-    setLoading(true);
-    try {
-        auto reading = SessionService::instance().get();
-        const std::optional<UserSession> session = co_await std::move(reading);
-        if (!guard) co_return;
-        if (!session) {
-            if (isLatest(request)) setLoading(false);
-            co_return;
-        }
-        auto fetching = ApiClient::instance().fetchClasses(*session);
-        const Json classes = co_await std::move(fetching);
-        if (!guard || !isLatest(request) || !isShown()) co_return;
-        std::vector<Json> list(classes.begin(), classes.end());
-        m_classes->setRows(std::move(list));
-        setLoading(false);
-    } catch (...) {
-        if (!guard || !isLatest(request)) co_return;
-        setLoading(false);
-        if (isShown()) UiHelpers::showError(noticeView(), QStringLiteral("Erreur de chargement des classes"));
-    }
+    return runLoad<ClassList>(this, {
+        .ask = [](const UserSession& session) { return class_lists::schoolClasses(session); },
+        .show = [this](ClassList classes) { m_classes->setRows(std::move(classes.rows)); },
+        .notice = QStringLiteral("Erreur de chargement des classes"),
+        // A hidden list keeps what it shows; a failure still ends its loading.
+        .rule = {.answer = WhenHidden::Stays},
+    });
 }
 
 void PaiementsScreenState::openClass(int index) {

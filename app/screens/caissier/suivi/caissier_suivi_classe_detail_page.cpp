@@ -4,9 +4,9 @@
 #include "core/utils/notice_host.h"
 #include "core/utils/ui_helpers.h"
 #include "kit/row_reader.h"
+#include "kit/screen_load.h"
 #include "services/api_client.h"
 #include "services/rapport_paiement_classe_service.h"
-#include "services/session_service.h"
 
 #include <QColor>
 #include <qcoro/qcorotimer.h>
@@ -68,42 +68,33 @@ void SuiviClasseDetailPageState::setGenerating(bool generating) {
 void SuiviClasseDetailPageState::fetchOverview() { load(); }
 
 QCoro::Task<> SuiviClasseDetailPageState::load() {
-    auto guard = alive();
-    const quint64 request = newRequest();
-    setLoading(true);
-    try {
-        auto reading = SessionService::instance().get();
-        const std::optional<UserSession> session = co_await std::move(reading);
-        if (!guard || !isLatest(request)) co_return;
-        if (!session) {
-            setLoading(false);
-            co_return;
-        }
-        Json params = Json::object();
-        params["p_academic_year"] = m_academicYear.toStdString();
-        params["p_class_id"] = m_classId.toStdString();
-        params["p_role"] = session->role.toStdString();
-        params["p_school_id"] = session->schoolId.toStdString();
-        params["p_user_id"] = session->userId.toStdString();
-        auto asking = ApiClient::instance().rpc(QStringLiteral("get_class_payment_overview"), std::move(params), *session);
-        const Json reply = co_await std::move(asking);
-        if (!guard || !isLatest(request) || !isShown()) co_return;
-        m_studentGroups = suivi::groupByStudent(suivi::extractOverviewRows(reply));
-        std::vector<Json> shown;
-        int number = 0;
-        for (const suivi::StudentGroup& g : m_studentGroups) {
-            Json row = suivi::studentMap(g);
-            row["number"] = ++number;
-            shown.push_back(std::move(row));
-        }
-        m_groups->setRows(std::move(shown));
-        setLoading(false);
-        Q_EMIT generatingChanged();  // the report button follows the groups
-    } catch (...) {
-        if (!guard || !isLatest(request) || !isShown()) co_return;
-        UiHelpers::showError(noticeView(), QStringLiteral("Erreur de chargement du suivi"));
-        setLoading(false);
-    }
+    return runLoad<Json>(this, {
+        .ask =
+            [this](const UserSession& session) {
+                Json params = Json::object();
+                params["p_academic_year"] = m_academicYear.toStdString();
+                params["p_class_id"] = m_classId.toStdString();
+                params["p_role"] = session.role.toStdString();
+                params["p_school_id"] = session.schoolId.toStdString();
+                params["p_user_id"] = session.userId.toStdString();
+                return ApiClient::instance().rpc(QStringLiteral("get_class_payment_overview"), std::move(params), session);
+            },
+        .show =
+            [this](Json reply) {
+                m_studentGroups = suivi::groupByStudent(suivi::extractOverviewRows(reply));
+                std::vector<Json> shown;
+                int number = 0;
+                for (const suivi::StudentGroup& g : m_studentGroups) {
+                    Json row = suivi::studentMap(g);
+                    row["number"] = ++number;
+                    shown.push_back(std::move(row));
+                }
+                m_groups->setRows(std::move(shown));
+                Q_EMIT generatingChanged();  // the report button follows the groups
+            },
+        .notice = QStringLiteral("Erreur de chargement du suivi"),
+        .rule = LoadRule::hiddenAnswersStay(),
+    });
 }
 
 void SuiviClasseDetailPageState::telechargerPdf() {

@@ -1,11 +1,11 @@
 #include "screens/caissier/suivi/caissier_suivi_par_classe_tab.h"
 
-#include "core/utils/ui_helpers.h"
 #include "kit/row_reader.h"
+#include "kit/screen_load.h"
 #include "routing/page_stack.h"
 #include "screens/caissier/paiements/caissier_paiements_screen.h"
 #include "services/api_client.h"
-#include "services/session_service.h"
+#include "services/class_lists.h"
 
 namespace tavrin::caissier {
 
@@ -19,39 +19,35 @@ SuiviParClasseTabState::SuiviParClasseTabState(QObject* parent) : ScreenState(pa
 
 void SuiviParClasseTabState::fetchClasses() { load(); }
 
+namespace {
+struct YearAndClasses {
+    std::optional<Json> year;
+    ClassList classes;
+};
+}  // namespace
+
 QCoro::Task<> SuiviParClasseTabState::load() {
-    auto guard = alive();
-    const quint64 request = newRequest();
-    setLoading(true);
-    try {
-        auto reading = SessionService::instance().get();
-        const std::optional<UserSession> session = co_await std::move(reading);
-        if (!guard || !isLatest(request)) co_return;
-        if (!session) {
-            setLoading(false);
-            co_return;
-        }
-        auto askingYear = ApiClient::instance().fetchActiveSchoolYear(*session);
-        const std::optional<Json> year = co_await std::move(askingYear);
-        if (!guard) co_return;
-        auto askingClasses = ApiClient::instance().fetchClasses(*session);
-        const Json classes = co_await std::move(askingClasses);
-        if (!guard || !isLatest(request) || !isShown()) co_return;
-        const QString label = year ? rows::text(*year, {"label"}) : QString();
-        if (label != m_yearLabel) {
-            m_yearLabel = label;
-            Q_EMIT yearLabelChanged();
-        }
-        std::vector<Json> list;
-        if (classes.is_array())
-            for (const Json& row : classes) list.push_back(row);
-        m_classes->setRows(std::move(list));
-        setLoading(false);
-    } catch (...) {
-        if (!guard || !isLatest(request) || !isShown()) co_return;
-        UiHelpers::showError(noticeView(), QStringLiteral("Erreur de chargement des classes"));
-        setLoading(false);
-    }
+    return runLoad<YearAndClasses>(this, {
+        .ask = [guard = alive()](const UserSession& session) -> QCoro::Task<YearAndClasses> {
+            auto askingYear = ApiClient::instance().fetchActiveSchoolYear(session);
+            std::optional<Json> year = co_await std::move(askingYear);
+            stopUnless(guard);
+            auto askingClasses = class_lists::schoolClasses(session);
+            ClassList classes = co_await std::move(askingClasses);
+            co_return YearAndClasses{std::move(year), std::move(classes)};
+        },
+        .show =
+            [this](YearAndClasses reply) {
+                const QString label = reply.year ? rows::text(*reply.year, {"label"}) : QString();
+                if (label != m_yearLabel) {
+                    m_yearLabel = label;
+                    Q_EMIT yearLabelChanged();
+                }
+                m_classes->setRows(std::move(reply.classes.rows));
+            },
+        .notice = QStringLiteral("Erreur de chargement des classes"),
+        .rule = LoadRule::hiddenAnswersStay(),
+    });
 }
 
 void SuiviParClasseTabState::openClass(int index) {

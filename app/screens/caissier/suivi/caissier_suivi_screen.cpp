@@ -5,6 +5,7 @@
 #include "core/roles.h"
 #include "core/utils/ui_helpers.h"
 #include "kit/row_reader.h"
+#include "kit/screen_load.h"
 #include "screens/caissier/suivi/caissier_suivi_rows.h"
 #include "services/api_client.h"
 #include "services/session_service.h"
@@ -71,46 +72,43 @@ void SuiviScreenState::changePage(const QDate& focused) {
 }
 
 QCoro::Task<> SuiviScreenState::loadPaymentsForDate(QDate day) {
-    auto guard = alive();
-    const quint64 request = newRequest();
-    setLoading(true);
     if (!m_error.isEmpty()) {
         m_error.clear();
         Q_EMIT changed();
     }
-    auto reading = SessionService::instance().get();
-    const std::optional<UserSession> session = co_await std::move(reading);
-    if (!guard || !isLatest(request)) co_return;
-    if (!session) {
-        setLoading(false);
-        co_return;
-    }
-    if (isShown() && m_role != session->role) {
-        m_role = session->role;
-        Q_EMIT changed();
-    }
-    std::exception_ptr failure;
-    try {
-        Json params = Json::object();
-        params["p_payment_date"] = days::isoDayText(day).toStdString();
-        params["p_role"] = session->role.toStdString();
-        params["p_school_id"] = session->schoolId.toStdString();
-        params["p_user_id"] = session->userId.toStdString();
-        auto asking = ApiClient::instance().rpc(QStringLiteral("get_payments_by_date"), std::move(params), *session);
-        const Json reply = co_await std::move(asking);
-        if (!guard || !isLatest(request)) co_return;
-        std::vector<Json> entries;
-        for (const Json& row : suivi::extractDayRows(reply)) entries.push_back(suivi::dayEntry(row));
-        m_payments->setRows(std::move(entries));
-        setLoading(false);
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!guard || !isLatest(request) || !isShown()) co_return;
-    m_error = tavrin::errorText(failure);
-    setLoading(false);
-    Q_EMIT changed();
+    return runLoad<Json>(this, {
+        .ask =
+            [day](const UserSession& session) {
+                Json params = Json::object();
+                params["p_payment_date"] = days::isoDayText(day).toStdString();
+                params["p_role"] = session.role.toStdString();
+                params["p_school_id"] = session.schoolId.toStdString();
+                params["p_user_id"] = session.userId.toStdString();
+                return ApiClient::instance().rpc(QStringLiteral("get_payments_by_date"), std::move(params), session);
+            },
+        .show =
+            [this](Json reply) {
+                std::vector<Json> entries;
+                for (const Json& row : suivi::extractDayRows(reply)) entries.push_back(suivi::dayEntry(row));
+                m_payments->setRows(std::move(entries));
+            },
+        // The failure is the list's own text, not a notice.
+        .failed =
+            [this](std::exception_ptr failure) {
+                m_error = tavrin::errorText(failure);
+                Q_EMIT changed();
+            },
+        // The role (who may delete) follows the session, while the screen is shown.
+        .ready =
+            [this](const UserSession& session) {
+                if (isShown() && m_role != session.role) {
+                    m_role = session.role;
+                    Q_EMIT changed();
+                }
+                return true;
+            },
+        .rule = {.failure = WhenHidden::Stays},
+    });
 }
 
 void SuiviScreenState::deletePayments(int index) { deleteFor(index); }

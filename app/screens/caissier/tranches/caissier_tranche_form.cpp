@@ -3,9 +3,11 @@
 #include "core/days.h"
 #include "core/utils/ui_helpers.h"
 #include "kit/row_reader.h"
+#include "kit/screen_load.h"
 #include "screens/caissier/tranches/caissier_tranche_rows.h"
 #include "screens/caissier/tranches/caissier_tranches_screen.h"
 #include "services/api_client.h"
+#include "services/class_lists.h"
 #include "services/session_service.h"
 
 namespace tavrin::caissier {
@@ -149,22 +151,18 @@ void TrancheFormState::clearPeriod() {
 void TrancheFormState::onStart() { loadClasses(); }
 
 QCoro::Task<> TrancheFormState::loadClasses() {
-    auto guard = alive();
-    try {
-        auto reading = SessionService::instance().get();
-        const std::optional<UserSession> session = co_await std::move(reading);
-        if (!guard || !session) co_return;
-        auto fetching = ApiClient::instance().fetchClasses(*session);
-        Json classes = co_await std::move(fetching);
-        if (!guard) co_return;
-        std::vector<Json> list;
-        for (Json& row : classes) list.push_back(std::move(row));
-        m_classes->setRows(std::move(list));
-        Q_EMIT classesChanged();
-        Q_EMIT selectionChanged();  // chip names may now come from the loaded rows
-    } catch (...) {
-        if (guard && isShown()) UiHelpers::showError(noticeView(), QStringLiteral("Erreur de chargement des classes"));
-    }
+    return runLoad<ClassList>(this, {
+        .ask = [](const UserSession& session) { return class_lists::schoolClasses(session); },
+        .show =
+            [this](ClassList classes) {
+                m_classes->setRows(std::move(classes.rows));
+                Q_EMIT classesChanged();
+                Q_EMIT selectionChanged();  // chip names may now come from the loaded rows
+            },
+        .notice = QStringLiteral("Erreur de chargement des classes"),
+        // The picker shows its own progress (no class yet); every answer counts.
+        .rule = {.newestOnly = false, .showsLoading = false},
+    });
 }
 
 void TrancheFormState::submit() {

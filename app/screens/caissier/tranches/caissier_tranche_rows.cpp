@@ -120,17 +120,6 @@ QStringList trancheClassNames(const Json& row, const QHash<QString, QString>& cl
     return names;
 }
 
-QHash<QString, QString> classNameMap(const Json& classes) {
-    QHash<QString, QString> map;
-    if (!classes.is_array()) return map;
-    for (const Json& row : classes) {
-        auto id = rows::optText(row, {"id"});
-        auto name = className(row, ClassNameKeys::List);
-        if (id && name) map.insert(*id, *name);
-    }
-    return map;
-}
-
 std::optional<QString> className(const Json& classRow, ClassNameKeys keys) {
     switch (keys) {
     case ClassNameKeys::List: return rows::optText(classRow, {"nom", "name", "label"});

@@ -40,8 +40,6 @@ bool trancheLocked(const Json& row);
 QStringList trancheClassIds(const Json& row);
 // The tranche's class names for its chips, with the list's id-to-name map.
 QStringList trancheClassNames(const Json& row, const QHash<QString, QString>& classNames);
-// The list's id-to-name map: every class row with an "id" and a name ("nom", "name", "label").
-QHash<QString, QString> classNameMap(const Json& classes);
 
 // A class row's name by the keys of each use; nothing when none is present.
 enum class ClassNameKeys { List, EditPicker, CreatePicker, Chip };

@@ -6,8 +6,9 @@
 #include "routing/page_stack.h"
 #include "screens/caissier/tranches/caissier_tranche_form.h"
 #include "screens/caissier/tranches/caissier_tranche_rows.h"
+#include "kit/screen_load.h"
 #include "services/api_client.h"
-#include "services/session_service.h"
+#include "services/class_lists.h"
 
 namespace tavrin::caissier {
 
@@ -47,45 +48,41 @@ TranchesScreenState::~TranchesScreenState() = default;
 
 void TranchesScreenState::fetchTranches() { load(); }
 
-QCoro::Task<> TranchesScreenState::load() {
-    auto guard = alive();
-    const quint64 request = newRequest();
-    setLoading(true);
-    try {
-        auto reading = SessionService::instance().get();
-        const std::optional<UserSession> session = co_await std::move(reading);
-        if (!guard) co_return;
-        if (!session) {
-            if (isLatest(request)) setLoading(false);
-            co_return;
-        }
-        auto askingYear = ApiClient::instance().fetchActiveSchoolYear(*session);
-        const std::optional<Json> year = co_await std::move(askingYear);
-        if (!guard) co_return;
-        const std::optional<QString> label = year ? rows::optText(*year, {"label"}) : std::nullopt;
-        auto askingClasses = ApiClient::instance().fetchClasses(*session);
-        const Json classes = co_await std::move(askingClasses);
-        if (!guard) co_return;
-        QHash<QString, QString> names = classNameMap(classes);
+namespace {
+struct FeesAndClassNames {
+    Json fees;
+    QHash<QString, QString> classNames;
+};
+}  // namespace
 
-        Json params = Json::object();
-        params["p_user_id"] = toStd(session->userId);
-        params["p_academic_year"] = toStd(label.value_or(QString()));
-        auto askingFees = ApiClient::instance().rpc(QStringLiteral("get_fee_structures"), std::move(params), *session);
-        const Json fees = co_await std::move(askingFees);
-        if (!guard || !isLatest(request)) co_return;
-        if (!fees.is_null() && !fees.is_array()) throw ScreenException::unexpectedReply();
-        std::vector<Json> list;
-        if (fees.is_array())
-            for (const Json& row : fees) list.push_back(row);
-        m_classNames = std::move(names);
-        m_tranches->setRows(std::move(list));
-        setLoading(false);
-    } catch (...) {
-        if (!guard || !isLatest(request)) co_return;
-        setLoading(false);
-        if (isShown()) UiHelpers::showError(noticeView(), QStringLiteral("Erreur de chargement des tranches"));
-    }
+QCoro::Task<> TranchesScreenState::load() {
+    return runLoad<FeesAndClassNames>(this, {
+        .ask = [guard = alive()](const UserSession& session) -> QCoro::Task<FeesAndClassNames> {
+            auto askingYear = ApiClient::instance().fetchActiveSchoolYear(session);
+            const std::optional<Json> year = co_await std::move(askingYear);
+            stopUnless(guard);
+            const std::optional<QString> label = year ? rows::optText(*year, {"label"}) : std::nullopt;
+            auto askingClasses = class_lists::schoolClasses(session);
+            ClassList classes = co_await std::move(askingClasses);
+            stopUnless(guard);
+            Json params = Json::object();
+            params["p_user_id"] = toStd(session.userId);
+            params["p_academic_year"] = toStd(label.value_or(QString()));
+            auto askingFees = ApiClient::instance().rpc(QStringLiteral("get_fee_structures"), std::move(params), session);
+            Json fees = co_await std::move(askingFees);
+            co_return FeesAndClassNames{std::move(fees), std::move(classes.names)};
+        },
+        .show =
+            [this](FeesAndClassNames reply) {
+                if (!reply.fees.is_null() && !reply.fees.is_array()) throw ScreenException::unexpectedReply();
+                std::vector<Json> list;
+                if (reply.fees.is_array())
+                    for (const Json& row : reply.fees) list.push_back(row);
+                m_classNames = std::move(reply.classNames);
+                m_tranches->setRows(std::move(list));
+            },
+        .notice = QStringLiteral("Erreur de chargement des tranches"),
+    });
 }
 
 void TranchesScreenState::openForm(TrancheFormState* form, const QString& page) {
