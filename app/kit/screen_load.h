@@ -1,0 +1,143 @@
+#pragma once
+// A screen's load, said once. The screen says what it asks (given the session), what it does with the answer
+// and its notice; runLoad does the rest:
+//  - the guard: a screen (or view) gone during a wait changes nothing;
+//  - the request token: only the newest load of the screen changes it;
+//  - the loading flag: on at the start, off on every path that ends the load;
+//  - the session: read first; without one the load ends there (no request, no notice);
+//  - the answer's shape: `show` throws (ScreenException::unexpectedReply()) on a reply it cannot read, which
+//    ends like any failure;
+//  - a failure: the loading ends and the notice shows, only while the screen is shown.
+//
+//     QCoro::Task<> ClassesState::load() {
+//         return runLoad<Json>(this, {
+//             .ask = [](const UserSession& session) { return ApiClient::instance().fetchClasses(session); },
+//             .show = [this](Json reply) { m_classes.setRows(shared::rowsOfReply(reply)); },
+//             .notice = QStringLiteral("Erreur de chargement des classes"),
+//         });
+//     }
+//
+// Where a screen's own rule differs (an answer or a failure left aside once the screen is hidden, a load
+// that every answer may end, a load without the loading flag), it says so in `rule`.
+//
+// An ask that waits more than once checks the guard between its own waits (stopUnless): the screen closed
+// in between, the load stops there, nothing further is asked. runLoad names every task before awaiting it;
+// an ask that captures must be held by the Load (it is), never built inside a co_await.
+#include "core/error_text.h"
+#include "core/utils/ui_helpers.h"
+#include "kit/screen_state.h"
+#include "services/session_service.h"
+
+#include <QString>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+namespace tavrin {
+
+// What a load does when its screen is hidden by the time it ends (the model alive, its view no longer in a
+// window): it ends as usual (Ends), or it leaves the screen exactly as it is, the loading flag included
+// (Stays).
+enum class WhenHidden { Ends, Stays };
+
+struct LoadRule {
+    // Only the newest load of the screen changes it; false: every load runs to its own end.
+    bool newestOnly = true;
+    // The load shows on the screen's loading flag.
+    bool showsLoading = true;
+    // A hidden screen and the answer, a failure, the session's absence.
+    WhenHidden answer = WhenHidden::Ends;
+    WhenHidden failure = WhenHidden::Ends;
+    WhenHidden noSession = WhenHidden::Ends;
+
+    // A hidden screen keeps what it shows: answers, failures and the session's absence leave it alone.
+    static constexpr LoadRule hiddenStays() { return {true, true, WhenHidden::Stays, WhenHidden::Stays, WhenHidden::Stays}; }
+    // The answer and a failure are left aside on a hidden screen; the session's absence still ends the loading.
+    static constexpr LoadRule hiddenAnswersStay() { return {true, true, WhenHidden::Stays, WhenHidden::Stays, WhenHidden::Ends}; }
+};
+
+// Thrown by stopUnless: the load ends there and changes nothing.
+struct LoadStopped {};
+
+// Between two waits of an ask: stops the load when the screen went away meanwhile.
+inline void stopUnless(const ScreenGuard& guard) {
+    if (!guard) throw LoadStopped{};
+}
+
+template <typename Reply>
+struct Load {
+    // What is asked, given the session.
+    std::function<QCoro::Task<Reply>(const UserSession&)> ask{};
+    // What the answer becomes on the screen. Throws on an answer of the wrong shape.
+    std::function<void(Reply)> show{};
+    // The failure's notice (none when empty), followed by the failure's text form when `noticeNamesError`.
+    QString notice{};
+    bool noticeNamesError = false;
+    // The screen's own answer to a failure, in place of the notice (after the loading ended).
+    std::function<void(std::exception_ptr)> failed{};
+    // The screen's own condition once the session is read, before anything is asked: false ends the load
+    // as the session's absence does (what it shows meanwhile is its own).
+    std::function<bool(const UserSession&)> ready{};
+    LoadRule rule{};
+};
+
+// The loading flag of a screen, for runLoad: the base's own setter, named through a class of the kit
+// derived from it (never instantiated).
+struct LoadAccess : ScreenState {
+    static void set(ScreenState& screen, bool loading) { (screen.*&LoadAccess::setLoading)(loading); }
+};
+
+namespace detail {
+
+// Still the screen's own load after a wait: the screen is there and, where only the newest counts, no
+// newer load started.
+inline bool loadIsCurrent(const ScreenGuard& guard, const ScreenState& screen, const LoadRule& rule, quint64 request) {
+    return guard && (!rule.newestOnly || screen.isLatest(request));
+}
+
+inline void endLoading(ScreenState& screen, const LoadRule& rule) {
+    if (rule.showsLoading) LoadAccess::set(screen, false);
+}
+
+}  // namespace detail
+
+template <typename Reply>
+QCoro::Task<> runLoad(ScreenState* screen, Load<Reply> load) {
+    const LoadRule rule = load.rule;
+    auto guard = screen->alive();
+    const quint64 request = rule.newestOnly ? screen->newRequest() : 0;
+    if (rule.showsLoading) LoadAccess::set(*screen, true);
+    std::exception_ptr failure;
+    try {
+        auto reading = SessionService::instance().get();
+        const std::optional<UserSession> session = co_await std::move(reading);
+        if (!detail::loadIsCurrent(guard, *screen, rule, request)) co_return;
+        if (!session || (load.ready && !load.ready(*session))) {
+            if (rule.noSession == WhenHidden::Ends || screen->isShown()) detail::endLoading(*screen, rule);
+            co_return;
+        }
+        auto asking = load.ask(*session);
+        Reply reply = co_await std::move(asking);
+        if (!detail::loadIsCurrent(guard, *screen, rule, request)) co_return;
+        if (rule.answer == WhenHidden::Stays && !screen->isShown()) co_return;
+        load.show(std::move(reply));
+        detail::endLoading(*screen, rule);
+        co_return;
+    } catch (const LoadStopped&) {
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!detail::loadIsCurrent(guard, *screen, rule, request)) co_return;
+    if (rule.failure == WhenHidden::Stays && !screen->isShown()) co_return;
+    detail::endLoading(*screen, rule);
+    if (load.failed) {
+        load.failed(failure);
+        co_return;
+    }
+    if (load.notice.isEmpty() || !screen->isShown()) co_return;
+    UiHelpers::showError(screen->noticeView(), load.noticeNamesError ? load.notice + errorText(failure) : load.notice);
+}
+
+}  // namespace tavrin
