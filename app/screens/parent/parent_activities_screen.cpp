@@ -7,6 +7,7 @@
 #include "core/utils/date_formatter.h"
 #include "core/utils/notice_host.h"
 #include "kit/row_reader.h"
+#include "kit/screen_load.h"
 #include "platform/clock.h"
 #include "services/api_client.h"
 #include "services/cache_service.h"
@@ -301,59 +302,61 @@ QCoro::Task<> ActivitiesScreenState::fetchActivitiesForDate(QDate day) {
     Q_EMIT changed();
 }
 
+// The two side lists: loaded without the loading flag, left as they were on a failure (no notice) and on a
+// screen hidden meanwhile.
+constexpr LoadRule kSideList{.newestOnly = false, .showsLoading = false, .answer = WhenHidden::Stays};
+
 QCoro::Task<> ActivitiesScreenState::fetchSuspensions() {
-    auto guard = alive();
-    try {
-        auto reading = SessionService::instance().get();
-        const std::optional<UserSession> session = co_await std::move(reading);
-        if (!guard || !usable(session)) co_return;
-        auto asking = ApiClient::instance().fetchSchoolSuspensions(*session);
-        const Json rows = co_await std::move(asking);
-        if (!guard || !isShown()) co_return;
-        m_schoolSuspensions.assign(rows.begin(), rows.end());
-        rebuildEntries();
-        Q_EMIT changed();
-    } catch (...) {
-        // Ignored: the previous periods stay.
-    }
+    return runLoad<Json>(this, {
+        .ask = [](const UserSession& session) { return ApiClient::instance().fetchSchoolSuspensions(session); },
+        .show =
+            [this](Json rows) {
+                m_schoolSuspensions.assign(rows.begin(), rows.end());
+                rebuildEntries();
+                Q_EMIT changed();
+            },
+        .ready = [](const UserSession& session) { return usable(session); },
+        .rule = kSideList,
+    });
 }
 
 QCoro::Task<> ActivitiesScreenState::fetchUpcomingInterrogations() {
-    auto guard = alive();
-    try {
-        auto reading = SessionService::instance().get();
-        const std::optional<UserSession> session = co_await std::move(reading);
-        if (!guard || !session || m_classId.isEmpty()) co_return;
-        const QString key = m_classId + u"_upcoming_interrogations"_s;
-        auto asking = ConnectivityService::instance().isOnline();
-        const bool online = co_await std::move(asking);
-        if (!guard) co_return;
-        Json rows;
-        if (online) {
-            Json params = Json::object();
-            params["p_class_id"] = toStd(m_classId);
-            params["p_role"] = toStd(session->role);
-            params["p_school_id"] = toStd(session->schoolId);
-            params["p_user_id"] = toStd(session->userId);
-            auto calling =
-                ApiClient::instance().rpc(u"query_upcoming_interrogations"_s, std::move(params), *session);
-            rows = co_await std::move(calling);
-            if (!isListOfObjects(rows)) co_return;  // another shape: ignored, the copy stays
-            CacheService().saveJson(key, rows);
-        } else {
+    return runLoad<std::optional<Json>>(this, {
+        .ask = [this](const UserSession& session) -> QCoro::Task<std::optional<Json>> {
+            auto guard = alive();
+            const QString classId = m_classId;
+            const QString key = classId + u"_upcoming_interrogations"_s;
+            auto asking = ConnectivityService::instance().isOnline();
+            const bool online = co_await std::move(asking);
+            stopUnless(guard);
+            if (online) {
+                Json params = Json::object();
+                params["p_class_id"] = toStd(classId);
+                params["p_role"] = toStd(session.role);
+                params["p_school_id"] = toStd(session.schoolId);
+                params["p_user_id"] = toStd(session.userId);
+                auto calling = ApiClient::instance().rpc(u"query_upcoming_interrogations"_s, std::move(params), session);
+                Json rows = co_await std::move(calling);
+                if (!isListOfObjects(rows)) co_return std::nullopt;  // another shape: ignored, the copy stays
+                CacheService().saveJson(key, rows);
+                co_return rows;
+            }
             CacheService cache;
             auto copying = cache.loadFromCache(key);
             const std::optional<Json> copy = co_await std::move(copying);
-            if (!copy || !isListOfObjects(*copy)) co_return;
-            rows = *copy;
-        }
-        if (!guard || !isShown()) co_return;
-        m_upcoming.assign(rows.begin(), rows.end());
-        rebuildEntries();
-        Q_EMIT changed();
-    } catch (...) {
-        // Ignored: the previous list stays.
-    }
+            if (!copy || !isListOfObjects(*copy)) co_return std::nullopt;
+            co_return copy;
+        },
+        .show =
+            [this](std::optional<Json> rows) {
+                if (!rows) return;
+                m_upcoming.assign(rows->begin(), rows->end());
+                rebuildEntries();
+                Q_EMIT changed();
+            },
+        .ready = [this](const UserSession&) { return !m_classId.isEmpty(); },
+        .rule = kSideList,
+    });
 }
 
 void ActivitiesScreenState::setLists(const Json& record) {

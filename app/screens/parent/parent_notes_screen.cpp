@@ -7,6 +7,7 @@
 #include "core/utils/notice_host.h"
 #include "core/utils/ui_helpers.h"
 #include "kit/row_reader.h"
+#include "kit/screen_load.h"
 #include "platform/desktop_services.h"
 #include "platform/file_transfer.h"
 #include "services/api_client.h"
@@ -18,8 +19,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-bool usable(const std::optional<UserSession>& session) {
-    return session && !session->userId.isEmpty() && !session->schoolId.isEmpty() && !session->role.isEmpty();
+bool usable(const UserSession& session) {
+    return !session.userId.isEmpty() && !session.schoolId.isEmpty() && !session.role.isEmpty();
 }
 
 QString urlMissing() { return u"URL du bulletin introuvable."_s; }
@@ -49,38 +50,43 @@ NotesScreenState::~NotesScreenState() = default;
 void NotesScreenState::onStart() { fetchData(); }
 
 QCoro::Task<> NotesScreenState::fetchData() {
-    auto guard = alive();
-    try {
-        auto reading = SessionService::instance().get();
-        const std::optional<UserSession> session = co_await std::move(reading);
-        if (!guard) co_return;
-        if (usable(session)) {
-            Json params = sessionParams(*session);
-            auto asking = ApiClient::instance().rpc(u"get_parent_report_cards"_s, std::move(params), *session);
-            const Json reply = co_await std::move(asking);
-            if (!guard) co_return;
-            if (!reply.is_array()) throw ScreenException::unexpectedReply();
-            std::vector<ReportCard> visible;
-            std::vector<ReportCard> pending;
-            for (const Json& row : reply) {
-                ReportCard card = ReportCard::fromJson(row);
-                (card.released && card.parentPresenceValidated ? visible : pending).push_back(std::move(card));
-            }
-            if (isShown()) {
-                m_visible = std::move(visible);
-                m_pending = std::move(pending);
-            }
-        }
-    } catch (const AppException& e) {
-        if (guard && isShown())
-            NoticeHost::instance().show(noticeView(), e.message(), QColor::fromRgba(NoticeColors::error),
-                                        UiHelpers::noticeDurationMs);
-    } catch (...) {
-        // A result that is not a list of report cards ends the load without a notice.
-    }
-    if (!guard || !isShown()) co_return;
-    rebuild();
-    setLoading(false);
+    // Once the screen is hidden, nothing it shows changes (its loading included).
+    return runLoad<std::optional<Json>>(this, {
+        .ask = [](const UserSession& session) -> QCoro::Task<std::optional<Json>> {
+            if (!usable(session)) co_return std::nullopt;
+            Json params = sessionParams(session);
+            auto asking = ApiClient::instance().rpc(u"get_parent_report_cards"_s, std::move(params), session);
+            co_return co_await std::move(asking);
+        },
+        .show =
+            [this](std::optional<Json> reply) {
+                if (reply) {
+                    if (!reply->is_array()) throw ScreenException::unexpectedReply();
+                    std::vector<ReportCard> visible;
+                    std::vector<ReportCard> pending;
+                    for (const Json& row : *reply) {
+                        ReportCard card = ReportCard::fromJson(row);
+                        (card.released && card.parentPresenceValidated ? visible : pending).push_back(std::move(card));
+                    }
+                    m_visible = std::move(visible);
+                    m_pending = std::move(pending);
+                }
+                rebuild();
+            },
+        // The backend's refusals have their notice; a result that is not a list of report cards has none.
+        .failed =
+            [this](std::exception_ptr failure) {
+                try {
+                    std::rethrow_exception(failure);
+                } catch (const AppException& e) {
+                    NoticeHost::instance().show(noticeView(), e.message(), QColor::fromRgba(NoticeColors::error),
+                                                UiHelpers::noticeDurationMs);
+                } catch (...) {
+                }
+                rebuild();
+            },
+        .rule = {.newestOnly = false, .answer = WhenHidden::Stays, .failure = WhenHidden::Stays, .noSession = WhenHidden::Stays},
+    });
 }
 
 void NotesScreenState::rebuild() {

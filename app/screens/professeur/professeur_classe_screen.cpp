@@ -5,10 +5,10 @@
 #include "core/error_text.h"
 #include "core/utils/ui_helpers.h"
 #include "kit/row_reader.h"
+#include "kit/screen_load.h"
 #include "screens/professeur/professeur_week_copy.h"
-#include "services/api_client.h"
+#include "services/class_lists.h"
 #include "services/offline_loader.h"
-#include "services/session_service.h"
 
 namespace tavrin::professeur {
 
@@ -198,38 +198,28 @@ QString ClassStudentsBottomSheetState::countText() const {
 void ClassStudentsBottomSheetState::onStart() { fetchStudents(); }
 
 QCoro::Task<> ClassStudentsBottomSheetState::fetchStudents() {
-    auto guard = alive();
-    const QString classId = m_classId;
-    std::exception_ptr failure;
-    Json students;
-    try {
-        auto reading = SessionService::instance().get();
-        const std::optional<UserSession> session = co_await std::move(reading);
-        if (!session) {
-            if (guard) setLoading(false);
-            co_return;
-        }
-        // Its own 10-second limit: then NETWORK ("Vérifiez votre connexion internet."); a late answer is dropped.
-        auto asking = ApiClient::instance().fetchStudentsByClass(*session, classId);
-        students = co_await std::move(asking);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!guard) co_return;
-    if (failure) {
+    // Its own 10-second limit: then NETWORK ("Vérifiez votre connexion internet."); a late answer is dropped.
+    return runLoad<std::vector<Json>>(this, {
+        .ask = [classId = m_classId](const UserSession& session) { return class_lists::classStudents(session, classId); },
+        .show =
+            [this](std::vector<Json> students) {
+                m_students->setRows(std::move(students));
+                Q_EMIT studentsChanged();
+            },
         // No notice: the failure's message stands in the sheet where an empty class says so.
-        try {
-            std::rethrow_exception(failure);
-        } catch (const AppException& e) {
-            m_failureText = e.message();
-        } catch (...) {
-            m_failureText = errorText(failure);
-        }
-    } else {
-        m_students->setRows(std::vector<Json>(students.begin(), students.end()));
-    }
-    setLoading(false);
-    Q_EMIT studentsChanged();
+        .failed =
+            [this](std::exception_ptr failure) {
+                try {
+                    std::rethrow_exception(failure);
+                } catch (const AppException& e) {
+                    m_failureText = e.message();
+                } catch (...) {
+                    m_failureText = errorText(failure);
+                }
+                Q_EMIT studentsChanged();
+            },
+        .rule = {.newestOnly = false},
+    });
 }
 
 }  // namespace tavrin::professeur

@@ -2,9 +2,9 @@
 
 #include "core/utils/notice_host.h"
 #include "core/utils/ui_helpers.h"
+#include "kit/screen_load.h"
 #include "platform/backend_client.h"
 #include "routing/page_stack.h"
-#include "services/session_service.h"
 
 #include <QColor>
 
@@ -106,17 +106,16 @@ bool ActionsScreenState::openTile(int index) {
 }
 
 QCoro::Task<> ActionsScreenState::fetchSchoolType() {
-    auto guard = alive();
-    try {
-        auto reading = SessionService::instance().get();
-        const std::optional<UserSession> session = co_await std::move(reading);
-        if (!guard) co_return;
-        if (session) {
-            auto query = BackendClient::instance().selectSingle(QStringLiteral("schools"), QStringLiteral("school_type"),
-                                                                QStringLiteral("id"), session->schoolId);
-            const std::optional<Json> row = co_await std::move(query);
-            if (!guard) co_return;
-            if (row) {
+    // Every failure is silent; the type keeps its value.
+    return runLoad<std::optional<Json>>(this, {
+        .ask =
+            [](const UserSession& session) {
+                return BackendClient::instance().selectSingle(QStringLiteral("schools"), QStringLiteral("school_type"),
+                                                              QStringLiteral("id"), session.schoolId);
+            },
+        .show =
+            [this](std::optional<Json> row) {
+                if (!row) return;
                 const Json type = row->value("school_type", Json());
                 if (type.is_null()) {
                     setSchoolType(QStringLiteral("secondaire"));
@@ -124,13 +123,9 @@ QCoro::Task<> ActionsScreenState::fetchSchoolType() {
                     setSchoolType(QString::fromStdString(type.get<std::string>()));
                 }
                 // Any other value counts as a failure: the type stays as it is.
-            }
-        }
-    } catch (...) {
-        // Every failure is silent; the type keeps its value.
-    }
-    if (!guard) co_return;
-    setLoading(false);
+            },
+        .rule = {.newestOnly = false},
+    });
 }
 
 }  // namespace tavrin::secretaire

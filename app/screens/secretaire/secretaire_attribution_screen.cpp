@@ -4,6 +4,7 @@
 #include "core/utils/notice_host.h"
 #include "core/utils/ui_helpers.h"
 #include "kit/row_reader.h"
+#include "kit/screen_load.h"
 #include "services/api_client.h"
 #include "services/session_service.h"
 
@@ -68,37 +69,42 @@ void AssignmentSheetState::updateCanSave() {
 
 void AssignmentSheetState::onStart() { fetchData(); }
 
+namespace {
+struct ChoicesAndCurrent {
+    Json choices;
+    Json current;
+};
+}  // namespace
+
 QCoro::Task<> AssignmentSheetState::fetchData() {
-    auto guard = alive();
-    auto reading = SessionService::instance().get();
-    const std::optional<UserSession> session = co_await std::move(reading);
-    if (!guard) co_return;
-    if (!session) {
-        setLoading(false);
-        co_return;
-    }
-    try {
-        auto choosing = fetchChoices(*session);
-        const Json choices = co_await std::move(choosing);
-        if (!guard) co_return;
-        auto asking = fetchCurrent(*session, teacherId());
-        const Json current = co_await std::move(asking);
-        if (!guard) co_return;
-        QStringList chosen;
-        for (const Json& row : rowsOf(current)) {
-            const std::optional<QString> id = currentId(row);
-            if (id && !id->isEmpty() && !chosen.contains(*id)) chosen << *id;
-        }
-        m_chosen = chosen;
-        m_choices.setRows(rowsOf(choices));
-        m_loaded = true;
-        setLoading(false);
-    } catch (...) {
-        const QString text = errorText(std::current_exception());
-        if (!guard) co_return;
-        setLoading(false);
-        notify(m_noticeView.data(), u"Erreur chargement: "_s + text, AttributionColors::loadFailure);
-    }
+    return runLoad<ChoicesAndCurrent>(this, {
+        .ask = [this](const UserSession& session) -> QCoro::Task<ChoicesAndCurrent> {
+            auto guard = alive();
+            auto choosing = fetchChoices(session);
+            Json choices = co_await std::move(choosing);
+            stopUnless(guard);
+            auto asking = fetchCurrent(session, teacherId());
+            Json current = co_await std::move(asking);
+            co_return ChoicesAndCurrent{std::move(choices), std::move(current)};
+        },
+        .show =
+            [this](ChoicesAndCurrent reply) {
+                QStringList chosen;
+                for (const Json& row : rowsOf(reply.current)) {
+                    const std::optional<QString> id = currentId(row);
+                    if (id && !id->isEmpty() && !chosen.contains(*id)) chosen << *id;
+                }
+                m_chosen = chosen;
+                m_choices.setRows(rowsOf(reply.choices));
+                m_loaded = true;
+            },
+        // The notice belongs to the page that opened the sheet, whether the sheet is still shown or not.
+        .failed =
+            [this](std::exception_ptr failure) {
+                notify(m_noticeView.data(), u"Erreur chargement: "_s + errorText(failure), AttributionColors::loadFailure);
+            },
+        .rule = {.newestOnly = false},
+    });
 }
 
 void AssignmentSheetState::setChecked(int index, bool checked) {

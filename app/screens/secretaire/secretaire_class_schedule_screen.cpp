@@ -4,6 +4,7 @@
 #include "core/utils/notice_host.h"
 #include "core/utils/ui_helpers.h"
 #include "kit/row_reader.h"
+#include "kit/screen_load.h"
 #include "services/api_client.h"
 #include "services/session_service.h"
 
@@ -165,37 +166,40 @@ void ClassScheduleScreenState::rebuildDays() {
     }
 }
 
+namespace {
+struct ScheduleLists {
+    Json teachers;
+    Json schedules;
+    Json classes;
+};
+}  // namespace
+
 QCoro::Task<> ClassScheduleScreenState::loadData() {
-    auto guard = alive();
-    const quint64 request = newRequest();
-    setLoading(true);
-    auto reading = SessionService::instance().get();
-    const std::optional<UserSession> session = co_await std::move(reading);
-    if (!guard || !isLatest(request)) co_return;
-    if (!session) {  // the lists stay as they were, no notice
-        setLoading(false);
-        co_return;
-    }
-
-    // The three side by side; all three answer before anything is used.
-    auto firstFailure = std::make_shared<std::exception_ptr>();
-    auto teachersLoad = settle(ApiClient::instance().getTeachersWithSubjects(*session), firstFailure);
-    auto schedulesLoad = settle(ApiClient::instance().getSchedules(*session), firstFailure);
-    auto classesLoad = settle(ApiClient::instance().fetchClasses(*session), firstFailure);
-    const std::optional<Json> teachers = co_await std::move(teachersLoad);
-    const std::optional<Json> schedules = co_await std::move(schedulesLoad);
-    const std::optional<Json> classes = co_await std::move(classesLoad);
-    if (!guard || !isLatest(request)) co_return;
-
-    if (*firstFailure || !teachers || !schedules || !classes) {
-        UiHelpers::showError(noticeView(), QStringLiteral("Erreur de chargement: ") + errorText(*firstFailure));
-    } else {
-        m_teachers = rowsOf(*teachers);
-        m_schedules = rowsOf(*schedules);
-        m_classes = rowsOf(*classes);
-        rebuildDays();
-    }
-    setLoading(false);
+    // Without a session the lists stay as they were, no notice.
+    return runLoad<ScheduleLists>(this, {
+        .ask = [](const UserSession& session) -> QCoro::Task<ScheduleLists> {
+            // The three side by side; all three answer before anything is used, and the first failure in time
+            // is the one told.
+            auto firstFailure = std::make_shared<std::exception_ptr>();
+            auto teachersLoad = settle(ApiClient::instance().getTeachersWithSubjects(session), firstFailure);
+            auto schedulesLoad = settle(ApiClient::instance().getSchedules(session), firstFailure);
+            auto classesLoad = settle(ApiClient::instance().fetchClasses(session), firstFailure);
+            std::optional<Json> teachers = co_await std::move(teachersLoad);
+            std::optional<Json> schedules = co_await std::move(schedulesLoad);
+            std::optional<Json> classes = co_await std::move(classesLoad);
+            if (*firstFailure) std::rethrow_exception(*firstFailure);
+            co_return ScheduleLists{std::move(*teachers), std::move(*schedules), std::move(*classes)};
+        },
+        .show =
+            [this](ScheduleLists lists) {
+                m_teachers = rowsOf(lists.teachers);
+                m_schedules = rowsOf(lists.schedules);
+                m_classes = rowsOf(lists.classes);
+                rebuildDays();
+            },
+        .notice = QStringLiteral("Erreur de chargement: "),
+        .noticeNamesError = true,
+    });
 }
 
 void ClassScheduleScreenState::confirmDelete(const QString& scheduleId) { askAndDelete(scheduleId); }

@@ -5,7 +5,9 @@
 #include "core/utils/action_guard.h"
 #include "core/utils/ui_helpers.h"
 #include "kit/row_reader.h"
+#include "kit/screen_load.h"
 #include "services/api_client.h"
+#include "services/class_lists.h"
 #include "services/session_service.h"
 
 namespace tavrin::secretaire {
@@ -65,27 +67,16 @@ QCoro::Task<> ConvoquerParentScreenState::checkGuards() {
 }
 
 QCoro::Task<> ConvoquerParentScreenState::fetchClasses() {
-    auto guard = alive();
-    setLoading(true);
-    try {
-        auto reading = SessionService::instance().get();
-        const std::optional<UserSession> session = co_await std::move(reading);
-        if (!guard) co_return;
-        if (!session) {
-            setLoading(false);
-            co_return;
-        }
-        auto asking = ApiClient::instance().fetchClasses(*session);
-        const Json rows = co_await std::move(asking);
-        if (!guard) co_return;
-        m_classes.setRows(rows.get<std::vector<Json>>());
-        setLoading(false);
-        setStep(1);
-    } catch (...) {
-        if (!guard) co_return;
-        setLoading(false);
-        UiHelpers::showError(noticeView(), QStringLiteral("Erreur lors du chargement des classes"));
-    }
+    return runLoad<ClassList>(this, {
+        .ask = [](const UserSession& session) { return class_lists::schoolClasses(session); },
+        .show =
+            [this](ClassList classes) {
+                m_classes.setRows(std::move(classes.rows));
+                setStep(1);
+            },
+        .notice = QStringLiteral("Erreur lors du chargement des classes"),
+        .rule = {.newestOnly = false},
+    });
 }
 
 void ConvoquerParentScreenState::chooseClass(int index) {
@@ -94,30 +85,19 @@ void ConvoquerParentScreenState::chooseClass(int index) {
 }
 
 QCoro::Task<> ConvoquerParentScreenState::fetchStudents(QString classId, QString className) {
-    auto guard = alive();
-    setLoading(true);
     m_className = className;
-    try {
-        auto reading = SessionService::instance().get();
-        const std::optional<UserSession> session = co_await std::move(reading);
-        if (!guard) co_return;
-        if (!session) {
-            setLoading(false);
-            co_return;
-        }
-        auto asking = ApiClient::instance().fetchStudentsByClass(*session, classId);
-        const Json rows = co_await std::move(asking);
-        if (!guard) co_return;
-        m_students.setRows(rows.get<std::vector<Json>>());
-        setLoading(false);
-        // The title names the chosen class.
-        if (m_step == 2) Q_EMIT stepChanged();
-        setStep(2);
-    } catch (...) {
-        if (!guard) co_return;
-        setLoading(false);
-        UiHelpers::showError(noticeView(), QStringLiteral("Erreur lors du chargement des élèves"));
-    }
+    return runLoad<std::vector<Json>>(this, {
+        .ask = [classId](const UserSession& session) { return class_lists::classStudents(session, classId); },
+        .show =
+            [this](std::vector<Json> students) {
+                m_students.setRows(std::move(students));
+                // The title names the chosen class.
+                if (m_step == 2) Q_EMIT stepChanged();
+                setStep(2);
+            },
+        .notice = QStringLiteral("Erreur lors du chargement des élèves"),
+        .rule = {.newestOnly = false},
+    });
 }
 
 void ConvoquerParentScreenState::backToClasses() { setStep(1); }

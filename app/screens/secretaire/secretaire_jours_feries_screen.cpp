@@ -7,8 +7,10 @@
 #include "core/utils/notice_host.h"
 #include "core/utils/ui_helpers.h"
 #include "kit/row_reader.h"
+#include "kit/screen_load.h"
 #include "screens/shared/shared_rows.h"
 #include "services/api_client.h"
+#include "services/class_lists.h"
 #include "services/session_service.h"
 
 #include <QColor>
@@ -281,17 +283,12 @@ QCoro::Task<> JoursFeriesVacancesScreenState::fetchVacationSessions() {
 }
 
 QCoro::Task<> JoursFeriesVacancesScreenState::fetchClasses() {
-    auto guard = alive();
-    try {
-        auto reading = SessionService::instance().get();
-        const std::optional<UserSession> session = co_await std::move(reading);
-        if (!guard || !session) co_return;
-        auto asking = ApiClient::instance().fetchClasses(*session);
-        const Json rows = co_await std::move(asking);
-        if (!guard) co_return;
-        m_classes.setRows(rows.get<std::vector<Json>>());
-    } catch (...) {
-    }
+    // The classes of the vacation form: read in the background, left as they were on a failure.
+    return runLoad<ClassList>(this, {
+        .ask = [](const UserSession& session) { return class_lists::schoolClasses(session); },
+        .show = [this](ClassList classes) { m_classes.setRows(std::move(classes.rows)); },
+        .rule = {.newestOnly = false, .showsLoading = false},
+    });
 }
 
 // --- Periods ------------------------------------------------------------------------------------------------
