@@ -1,5 +1,5 @@
 // A 30 MiB reply read and decoded through the gateway (ApiClient::rpc: the context step, then the procedure,
-// its JSON decoded into rows) from the stand-in on loopback, while a 1 ms timer measures the event loop: its
+// its JSON decoded into rows) from the stand-in on loopback (a program of its own), while a 1 ms timer measures the event loop: its
 // longest gap between two ticks is the longest stall the window would see. The floor is the same bytes fetched
 // with a bare QNetworkAccessManager and read whole at the end, nothing decoded. The decoded rows are kept until
 // the measurement ends (what a screen does with them is its own cost). Goal: the longest stall under 100 ms,
@@ -9,10 +9,15 @@
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -100,19 +105,39 @@ int main(int argc, char** argv) {
 
     size_t rows = 0;
     const std::string body = largeBody(rows);
-    dev::DevBackend server;
-    server.setScenario({{"procedures",
-                         {{"set_app_context", {{"body", nullptr}}},
-                          {"large_list", {{"raw", body}, {"content_type", "application/json; charset=utf-8"}}}}}});
-    server.start();
-    BackendClient::instance().initialize(QString::fromStdString(server.baseUrl()), QStringLiteral("public-key"));
+    // The stand-in runs as a program of its own: its copies of the 30 MiB reply must not weigh on this process.
+    QTemporaryDir folder;
+    const QString scenario = folder.filePath(QStringLiteral("large.json"));
+    {
+        std::ofstream out(scenario.toStdString());
+        out << dev::DevJson{{"procedures",
+                             {{"set_app_context", {{"body", nullptr}}},
+                              {"large_list", {{"raw", body}, {"content_type", "application/json; charset=utf-8"}}}}}}
+                   .dump();
+    }
+    const int port = 54000 + int(QCoreApplication::applicationPid() % 1000);
+    QProcess server;
+    server.start(QStringLiteral(TAVRIN_BINARY_DIR "/devbackend/devbackend"),
+                 {QStringLiteral("--scenario"), scenario, QStringLiteral("--port"), QString::number(port)});
+    if (!server.waitForStarted()) {
+        std::fprintf(stderr, "bench_large_reply: the stand-in did not start\n");
+        return 1;
+    }
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    for (int i = 0; i < 200; ++i) {
+        QTcpSocket probe;
+        probe.connectToHost(QStringLiteral("127.0.0.1"), quint16(port));
+        if (probe.waitForConnected(100)) break;
+        QThread::msleep(50);
+    }
+    BackendClient::instance().initialize(base, QStringLiteral("public-key"));
     UserSession session;
     session.userId = QStringLiteral("u1");
     session.role = QStringLiteral("Caissier");
     session.schoolId = QStringLiteral("s1");
 
     QNetworkAccessManager bare;
-    const QUrl bareUrl(QString::fromStdString(server.baseUrl()) + QStringLiteral("/rest/v1/rpc/large_list"));
+    const QUrl bareUrl(base + QStringLiteral("/rest/v1/rpc/large_list"));
 
     Run ours, floor;
     bool complete = true;
@@ -144,6 +169,7 @@ int main(int argc, char** argv) {
                 "floor (bare fetch, nothing decoded) %7.1f ms   (goal < 100 ms)%s%s\n",
                 ours.longestStallMs, floor.longestStallMs, met ? "" : "  NOT MET",
                 complete ? "" : "   (a run did not read the whole reply)");
-    server.stop();
+    server.terminate();
+    server.waitForFinished(5000);
     return 0;
 }
