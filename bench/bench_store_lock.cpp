@@ -24,6 +24,7 @@
 #include "core/json.h"
 #include "platform/preferences_store.h"
 #include "services/cache_service.h"
+#include "stall_meter.h"
 
 using namespace tavrin;
 
@@ -85,17 +86,7 @@ Run measure(bool withLock, int holdMs) {
     const Json rows = copyRows();
     CacheService cache;
     QEventLoop loop;
-    QElapsedTimer clock;
-    clock.start();
-    qint64 lastTick = 0;
-    QTimer ticks;
-    ticks.setTimerType(Qt::PreciseTimer);
-    ticks.setInterval(1);
-    QObject::connect(&ticks, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        run.longestStallMs = std::max(run.longestStallMs, double(now - lastTick) / 1e6);
-        lastTick = now;
-    });
+    StallMeter stalls;
     int step = 0;
     QTimer work;
     work.setInterval(250);
@@ -110,12 +101,12 @@ Run measure(bool withLock, int holdMs) {
         ++step;
     });
     QTimer::singleShot(holdMs + 1500, &loop, &QEventLoop::quit);
-    lastTick = clock.nsecsElapsed();
-    ticks.start();
+    stalls.start();
     work.start();
     loop.exec();
-    ticks.stop();
+    stalls.stop();
     work.stop();
+    run.longestStallMs = stalls.longestMs();
     if (withLock) other.waitForFinished(5000);
 
     // The copy, read from the file by a connection of its own.

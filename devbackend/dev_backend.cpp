@@ -423,6 +423,10 @@ struct DevBackend::Impl {
         if (reply->contains("headers") && (*reply)["headers"].is_object()) {
             for (const auto& [k, v] : (*reply)["headers"].items()) res.set_header(k, jsonText(v));
         }
+        if (reply->contains("repeat")) {
+            sendRepeated(res, *reply);
+            return;
+        }
         if (reply->contains("raw")) {
             res.status = reply->value("status", 200);
             res.set_content(jsonText((*reply)["raw"]), reply->value("content_type", "text/plain"));
@@ -436,6 +440,53 @@ struct DevBackend::Impl {
             if (reply->contains("within")) body = keepWithin(std::move(body), (*reply)["within"], params);
             res.set_content(body.dump(), "application/json; charset=utf-8");
         }
+    }
+
+    bool isStopping() {
+        std::lock_guard lock(mutex);
+        return stopping;
+    }
+
+    // A body made of one text over and over: "bytes" long (with its Content-Length, or chunked), or endless.
+    void sendRepeated(httplib::Response& res, const DevJson& reply) {
+        res.status = reply.value("status", 200);
+        std::string text = jsonText(reply["repeat"]);
+        if (text.empty()) text = " ";
+        auto block = std::make_shared<std::string>();
+        while (block->size() < 64 * 1024) *block += text;
+        // Not a type the server compresses: the client reads the bytes as they are sent.
+        const std::string type = reply.value("content_type", "application/octet-stream");
+        // The byte at `offset` of the body is block[offset % text.size()]; a write starts at that place.
+        const size_t period = text.size();
+        auto write = [block, period](size_t offset, size_t length, httplib::DataSink& sink) {
+            const size_t from = offset % period;
+            return sink.write(block->data() + from, std::min(length, block->size() - from));
+        };
+        if (reply.value("endless", false)) {
+            const auto until = Clock::now() + std::chrono::milliseconds(reply.value("for_ms", int64_t{60000}));
+            res.set_chunked_content_provider(type, [this, write, until](size_t offset, httplib::DataSink& sink) {
+                if (Clock::now() >= until || isStopping()) {
+                    sink.done();
+                    return true;
+                }
+                return write(offset, 64 * 1024, sink);
+            });
+            return;
+        }
+        const size_t bytes = reply.value("bytes", size_t{0});
+        if (reply.value("chunked", false)) {
+            res.set_chunked_content_provider(type, [write, bytes](size_t offset, httplib::DataSink& sink) {
+                if (offset >= bytes) {
+                    sink.done();
+                    return true;
+                }
+                return write(offset, bytes - offset, sink);
+            });
+            return;
+        }
+        res.set_content_provider(bytes, type, [write](size_t offset, size_t length, httplib::DataSink& sink) {
+            return write(offset, length, sink);
+        });
     }
 
     DevJson section(const char* name) {

@@ -17,7 +17,14 @@
 //   REPLY = { "status": 200, "body": JSON }            the JSON reply (missing body: null)
 //         | { "status": 400, "error": {"code", "message", "details", "hint"} }
 //         | { "status": 500, "raw": "text", "content_type": "text/html" }   any body as it is
-//         plus "delay_ms": N (answer later), "never": true (no answer until the server stops or releaseWaiting();
+//         | { "repeat": "text", "bytes": N }   a body of N bytes, the text over and over, with its Content-Length
+//           (plus "chunked": true: the same without a length, chunk after chunk), or { "repeat": "text",
+//           "endless": true } chunks without end, until the client hangs up, the server stops or "for_ms"
+//           (default 60000) has passed; "status" (200) and "content_type" as for "raw" (default
+//           application/octet-stream, which is sent uncompressed; a JSON or text type is gzipped when the client
+//           accepts it)
+//         A redirect: any reply with a 3xx "status" and "headers": {"Location": URL} (e.g. "raw": "").
+//         plus "headers": {NAME: VALUE} (added to the reply), "delay_ms": N (answer later), "never": true (no answer until the server stops or releaseWaiting();
 //         then an empty 503) or "hold": true (the reply as written, sent once releaseWaiting() is called).
 //         A JSON reply may add "within": {"key": K, "from": P1, "to": P2}: only the rows of its body whose member
 //         K lies between the request's parameters P1 and P2 (inclusive) are sent, all three read as UTC times

@@ -13,6 +13,10 @@ public:
     }
 
     static AppException network() { return {QStringLiteral("Vérifiez votre connexion internet."), QStringLiteral("NETWORK")}; }
+    // A reply cut off at the size limit: a transport failure like network(), with its own text.
+    static AppException tooLarge() {
+        return {QStringLiteral("La réponse du serveur est trop volumineuse."), QStringLiteral("NETWORK")};
+    }
     static AppException forbidden() { return {QStringLiteral("Accès refusé."), QStringLiteral("FORBIDDEN")}; }
     static AppException notFound() { return {QStringLiteral("Donnée introuvable."), QStringLiteral("NOT_FOUND")}; }
     static AppException duplicate() {

@@ -1,7 +1,10 @@
 #include "platform/backend_client.h"
 
+#include "core/app_exception.h"
+#include "core/off_thread.h"
 #include "core/time_limit.h"
 #include "platform/clock.h"
+#include "platform/reply_reader.h"
 
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -30,6 +33,9 @@ QString BackendClientError::toString() const {
     return QStringLiteral("BackendError(") + m_code + QStringLiteral("): ") + m_message;
 }
 
+QString replyTooLargeMessage() { return AppException::tooLarge().message(); }
+QString redirectRefusedMessage() { return QStringLiteral("Le serveur a renvoyé vers une autre adresse."); }
+
 namespace {
 
 const QString kNoReply = QStringLiteral("Pas de réponse du serveur.");
@@ -48,20 +54,17 @@ using ReplyPtr = std::unique_ptr<QNetworkReply, ReplyDeleter>;
 // What came back from one exchange, before it is read as the backend's JSON.
 struct RawReply {
     bool timedOut = false;
+    bool tooLarge = false;
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
     int status = 0;
     QByteArray body;
     HttpHeaders headers;
 };
 
-// Resumes once the reply has finished (at once when it already has).
-QCoro::Task<Done> finished(QNetworkReply* reply) {
-    co_await reply;
-    co_return Done{};
-}
-
 void prepare(QNetworkRequest& request) {
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    // A redirect is never followed: it would carry the key, the session's token and the body elsewhere.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     applyTlsSettings(request);
 }
 
@@ -70,19 +73,22 @@ QCoro::Task<RawReply> exchange(QNetworkAccessManager& network, QNetworkRequest r
     prepare(request);
     ReplyPtr reply(method == "GET" && body.isEmpty() ? network.get(request)
                                                      : network.sendCustomRequest(request, method, body));
-    // The total time limit of the exchange on the app clock: when it runs out first, the reply is aborted (and
-    // so ends at once, leaving nothing behind).
-    auto waiting = finished(reply.get());
+    // The body is read as it arrives, up to the size limit; the total time limit of the exchange runs on the
+    // app clock. Whichever ends it first, a reply still running is aborted (and so ends at once, leaving
+    // nothing behind).
+    const std::shared_ptr<ReplyReader> reader = ReplyReader::start(reply.get(), kMaxReplyBytes);
+    auto waiting = ReplyReader::ended(reader);
     auto raced = raceTimeLimit(std::move(waiting), limit);
     const TimeLimited<Done> ended = co_await std::move(raced);
 
     RawReply out;
-    out.timedOut = ended.timedOut() && reply->isRunning();
-    if (out.timedOut) reply->abort();
+    out.tooLarge = reader->end() == ReplyReader::End::TooLarge;
+    out.timedOut = !out.tooLarge && ended.timedOut() && reply->isRunning();
+    if ((out.timedOut || out.tooLarge) && reply->isRunning()) reply->abort();
     out.error = reply->error();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     out.status = status.isValid() ? status.toInt() : 0;
-    if (reply->isOpen()) out.body = reply->readAll();
+    out.body = reader->takeBody();
     out.headers = reply->rawHeaderPairs();
     co_return out;
 }
@@ -93,7 +99,10 @@ bool isConnectionError(QNetworkReply::NetworkError e) { return e >= 1 && e < 200
 
 void throwIfNoReply(const RawReply& r) {
     if (r.timedOut) throw TransportError(kTimedOut);
+    if (r.tooLarge) throw TransportError(replyTooLargeMessage(), r.status, TransportError::Reason::TooLarge);
     if (r.status == 0) throw TransportError(kNoReply);
+    if (r.status >= 300 && r.status < 400)
+        throw TransportError(redirectRefusedMessage(), r.status, TransportError::Reason::Redirect);
     if (isConnectionError(r.error)) throw TransportError(kInterrupted, r.status);
 }
 
@@ -155,9 +164,21 @@ Json classifyBackendReply(int status, const QByteArray& body) {
 
 namespace {
 
+// Bodies up to this size are decoded at once; a larger one is decoded on the thread pool, so that the window
+// keeps drawing while it is read (30 MiB take several hundred milliseconds).
+constexpr qsizetype kInlineDecodeBytes = qsizetype(256) << 10;
+
 Json readBackendReply(const RawReply& r) {
     throwIfNoReply(r);
     return classifyBackendReply(r.status, r.body);
+}
+
+bool decodedOffThread(const RawReply& r) { return r.body.size() > kInlineDecodeBytes; }
+
+QCoro::Task<Json> readLargeBackendReply(const RawReply& r) {
+    throwIfNoReply(r);
+    auto decoding = runOffThread([status = r.status, body = r.body] { return classifyBackendReply(status, body); });
+    co_return co_await std::move(decoding);
 }
 
 QByteArray jsonBytes(const Json& j) {
@@ -208,7 +229,9 @@ QCoro::Task<Json> BackendClient::restCall(QByteArray method, QUrl url, Json body
     QByteArray bytes = body.is_discarded() ? QByteArray() : jsonBytes(body);
     auto task = exchange(network(), keyedRequest(url), method, bytes, timeout);
     const RawReply reply = co_await std::move(task);
-    co_return readBackendReply(reply);
+    if (!decodedOffThread(reply)) co_return readBackendReply(reply);
+    auto reading = readLargeBackendReply(reply);
+    co_return co_await std::move(reading);
 }
 
 // The same exchange as restCall, in one coroutine less: every screen's request goes through here.
@@ -219,7 +242,9 @@ QCoro::Task<Json> BackendClient::rpc(QString name, Json params, std::chrono::mil
                                                    : jsonBytes(params);
     auto task = exchange(network(), keyedRequest(url), "POST", bytes, timeout);
     const RawReply reply = co_await std::move(task);
-    co_return readBackendReply(reply);
+    if (!decodedOffThread(reply)) co_return readBackendReply(reply);
+    auto reading = readLargeBackendReply(reply);
+    co_return co_await std::move(reading);
 }
 
 QCoro::Task<std::optional<Json>> BackendClient::selectSingle(QString table, QString columns, QString column,
@@ -255,9 +280,6 @@ QCoro::Task<HttpResult> BackendClient::postJson(QString path, Json body, HttpHea
 QCoro::Task<HttpResult> BackendClient::send(HttpRequest request, std::chrono::milliseconds timeout) {
     QNetworkRequest req(request.url);
     for (const auto& [name, value] : request.headers) req.setRawHeader(name, value);
-    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                     request.followRedirects ? QNetworkRequest::NoLessSafeRedirectPolicy
-                                             : QNetworkRequest::ManualRedirectPolicy);
     auto task = exchange(network(), req, request.method, request.body, timeout);
     const RawReply reply = co_await std::move(task);
     throwIfNoReply(reply);

@@ -1,7 +1,9 @@
 #pragma once
 // The client of the hosted backend: remote procedures, the one table read, signing out of its authentication
 // service and plain HTTP exchanges (the sign-in function, signed storage addresses). One network manager for
-// the whole app. Every exchange has a total time limit raced with the reply (the app clock's time).
+// the whole app. Every exchange has a total time limit raced with the reply (the app clock's time), follows no
+// redirect (a 3xx reply is a transport failure) and reads at most kMaxReplyBytes of body; a large body is
+// decoded off the interface thread.
 #include "core/json.h"
 
 #include <QByteArray>
@@ -61,13 +63,26 @@ private:
     Json m_hint;
 };
 
-// No reply, a time-out, a reply that is not the JSON it should be (an HTML page, a truncated body), or a client
-// that was never initialised.
+// No reply, a time-out, a redirect, a reply past the size limit, a reply that is not the JSON it should be (an
+// HTML page, a truncated body), or a client that was never initialised.
 class TransportError : public BackendClientError {
 public:
-    explicit TransportError(QString message, int status = 0)
-        : BackendClientError(Kind::Transport, QString(), std::move(message), status) {}
+    // What stands out among transport failures: a redirect (never followed) and a reply cut off at its limit.
+    enum class Reason { Other, Redirect, TooLarge };
+    explicit TransportError(QString message, int status = 0, Reason reason = Reason::Other)
+        : BackendClientError(Kind::Transport, QString(), std::move(message), status), m_reason(reason) {}
+    Reason reason() const { return m_reason; }
+
+private:
+    Reason m_reason;
 };
+
+// The largest reply body read from the backend, far above any real one: a longer body (announced or sent) is
+// cut off there and fails with TransportError (Reason::TooLarge, replyTooLargeMessage()).
+inline constexpr qint64 kMaxReplyBytes = qint64(32) << 20;
+QString replyTooLargeMessage();
+// The text of a redirect reply (any 3xx), which no exchange follows.
+QString redirectRefusedMessage();
 
 using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
 
@@ -77,7 +92,6 @@ struct HttpRequest {
     QUrl url;
     HttpHeaders headers;
     QByteArray body;
-    bool followRedirects = false;  // a bearer-token request never follows redirects
 };
 
 struct HttpResult {
@@ -123,13 +137,13 @@ public:
 
     // POST {url}{path} with the JSON body and only the given headers (the sign-in function takes
     // "Content-Type: application/json; charset=utf-8" and nothing else). Gives the status and the whole body
-    // whatever the status; throws TransportError only when no reply came (or the time ran out).
+    // whatever the status; throws TransportError when no reply came (or the time ran out), on a redirect and
+    // past kMaxReplyBytes.
     QCoro::Task<HttpResult> postJson(QString path, Json body, HttpHeaders headers = defaultJsonHeaders());
     static HttpHeaders defaultJsonHeaders();
 
-    // Any HTTP exchange (the PUT of a file to a signed upload address, the GET of a report card's bytes):
-    // same time limit and same network manager; gives the reply whatever the status; throws TransportError
-    // only when no reply came.
+    // Any HTTP exchange: same time limit and same network manager; gives the reply whatever the status;
+    // throws TransportError when no reply came, on a redirect and past kMaxReplyBytes.
     QCoro::Task<HttpResult> send(HttpRequest request, std::chrono::milliseconds timeout = kDefaultTimeout);
 
     // The app's one network manager (created on first use, on the thread that first asks: the UI thread).

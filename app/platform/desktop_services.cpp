@@ -32,13 +32,26 @@ QString SystemDesktopServices::clipboardText() const {
     return c ? c->text() : QString();
 }
 
+namespace {
+// The port an address reaches, its scheme's own when none is written.
+int effectivePort(const QUrl& url) {
+    return url.port(url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80);
+}
+}  // namespace
+
 std::optional<QUrl> trustedBackendUrl(const QString& text, const QString& backendUrl) {
     const QUrl url(text.trimmed(), QUrl::StrictMode);
-    if (!url.isValid() || url.isRelative() || url.host().isEmpty()) return std::nullopt;
+    const QUrl backend(backendUrl.trimmed(), QUrl::StrictMode);
+    if (!url.isValid() || url.isRelative() || url.host().isEmpty() || !url.userInfo().isEmpty()) return std::nullopt;
+    if (!backend.isValid() || backend.host().isEmpty()) return std::nullopt;
     const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("https")) return url;
-    if (scheme == QLatin1String("http") && QUrl(backendUrl).scheme().toLower() == QLatin1String("http")) return url;
-    return std::nullopt;
+    const QString backendScheme = backend.scheme().toLower();
+    const bool schemeUsable = scheme == QLatin1String("https") ||
+                              (scheme == QLatin1String("http") && backendScheme == QLatin1String("http"));
+    if (!schemeUsable) return std::nullopt;
+    // QUrl keeps hosts in lower case.
+    if (url.host() != backend.host() || effectivePort(url) != effectivePort(backend)) return std::nullopt;
+    return url;
 }
 
 std::optional<QUrl> trustedBackendUrl(const QString& text) {

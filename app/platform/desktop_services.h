@@ -3,9 +3,11 @@
 // "tel:" number, a file) and the clipboard. Tests replace the layer with a recording double.
 //
 // Addresses handed over by the backend (a signed upload address, a report card's address, an image) go
-// through `trustedBackendUrl` first: only an absolute https address is used, or http when the configured
-// backend address is itself http (the local stand-in). Anything else (file:, a relative path, another scheme)
-// is refused, so a backend text can never make the app write over a local file or run a program.
+// through `trustedBackendUrl` first: only an absolute address on the configured backend's own host and port
+// is used (the port a scheme implies counts as written), over https, or http when the configured backend
+// address is itself http (the local stand-in). Anything else (another host or port, file:, a relative path,
+// another scheme, a user name in the address) is refused, so a backend text can never make the app write over
+// a local file, run a program or hand what is meant for the backend to another server.
 #include <QString>
 #include <QUrl>
 #include <memory>

@@ -38,6 +38,9 @@ AppException ApiClient::mapFailure(std::exception_ptr error) {
         if (e.code() == QLatin1String("PGRST116")) return AppException::notFound();
         if (e.code() == QLatin1String("23505")) return AppException::duplicate();
         return AppException::unknown(e.message());
+    } catch (const TransportError& e) {
+        if (e.reason() == TransportError::Reason::TooLarge) return AppException::tooLarge();
+        return AppException::network();
     } catch (...) {
         return AppException::network();
     }
@@ -57,14 +60,12 @@ void ApiClient::requireChecked(const UserSession& session) {
     }
 }
 
-Json ApiClient::checkRows(const Json& result) {
+Json ApiClient::checkRows(Json result) {
     if (!result.is_array()) throw AppException::network();
-    Json rows = Json::array();
     for (const Json& row : result) {
         if (!row.is_object()) throw AppException::network();
-        rows.push_back(row);
     }
-    return rows;
+    return result;
 }
 
 // "set_app_context" for the session (SESSION_INVALID without any request when its user id is empty).
@@ -104,8 +105,8 @@ QCoro::Task<Json> ApiClient::callRows(UserSession session, QString procedure, Js
     Json all = sessionParams(session);
     for (auto& [key, value] : params.items()) all[key] = value;
     auto task = call(session, procedure, std::move(all));
-    const Json result = co_await std::move(task);
-    co_return checkRows(result);
+    Json result = co_await std::move(task);
+    co_return checkRows(std::move(result));
 }
 
 QCoro::Task<std::optional<Json>> ApiClient::callFirstRow(UserSession session, QString procedure) {
@@ -146,8 +147,8 @@ QCoro::Task<Json> ApiClient::fetchStudentsByClass(UserSession session, QString c
     Json params = sessionParams(session);
     params["p_class_id"] = text(classId);
     auto task = call(session, QStringLiteral("query_students_by_class"), std::move(params), kStudentsTimeout);
-    const Json result = co_await std::move(task);
-    co_return checkRows(result);
+    Json result = co_await std::move(task);
+    co_return checkRows(std::move(result));
 }
 
 QCoro::Task<Json> ApiClient::fetchSupervisorClasses(UserSession session, QString supervisorId) {

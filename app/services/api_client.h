@@ -1,6 +1,7 @@
 #pragma once
 // The one gateway from the screens to the backend's remote procedures. Before each procedure it declares the
-// caller's identity with "set_app_context"; every failure comes out as an AppException.
+// caller's identity with "set_app_context"; every failure comes out as an AppException (a reply past the size
+// limit as AppException::tooLarge(), every other transport failure as AppException::network()).
 //
 // Results: "rows" operations give a JSON array whose every element is an object (a row); "first row"
 // operations give the first row or nothing; a result of another shape fails with NETWORK.
@@ -87,7 +88,7 @@ private:
     static QCoro::Task<Json> sendContext(const UserSession& session);
     static Json sessionParams(const UserSession& session);
     static void requireChecked(const UserSession& session);
-    static Json checkRows(const Json& result);
+    static Json checkRows(Json result);
 };
 
 }  // namespace tavrin

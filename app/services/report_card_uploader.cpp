@@ -92,8 +92,9 @@ QCoro::Task<> uploadOne(const ReportCardUploadJob& job, const UserSession& sessi
     put.headers = {{"Content-Type", contentType.toUtf8()},
                    {"Authorization", "Bearer " + QByteArray::fromStdString(tokenIt->get<std::string>())},
                    {"x-upsert", "true"}};
-    put.followRedirects = false;
-    auto sending = transferFile(std::move(put), body.get());
+    TransferOptions sendingFile;
+    sendingFile.upload = body.get();
+    auto sending = transferFile(std::move(put), sendingFile);
     const HttpResult sent = co_await std::move(sending);
     body.reset();
     if (sent.status != 200 && sent.status != 201)

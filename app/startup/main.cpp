@@ -5,6 +5,7 @@
 #include "core/utils/notice_host.h"
 #include "platform/clock.h"
 #include "platform/preferences_store.h"
+#include "platform/qml_network.h"
 #include "routing/router.h"
 #include "startup/self_test.h"
 #include "startup/startup.h"
@@ -43,7 +44,12 @@ QString assetFolder() {
 
 namespace {
 
-void prepareEngine(QQmlEngine& engine) { engine.addImportPath(QStringLiteral("qrc:/qt/qml")); }
+void prepareEngine(QQmlEngine& engine) {
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    // What a view fetches from an address follows the backend client's rules (no redirect, a size limit).
+    static QmlNetworkFactory network;
+    engine.setNetworkAccessManagerFactory(&network);
+}
 
 // Loads every QML file of the app once, checks it (icon names, accessible names) and checks that every
 // route's page exists; used by CI.

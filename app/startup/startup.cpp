@@ -12,8 +12,10 @@
 #include "services/session_service.h"
 
 #include <QDebug>
-#include <cstdio>
+#include <QHostAddress>
 #include <QPointer>
+#include <QUrl>
+#include <cstdio>
 
 namespace tavrin {
 
@@ -55,6 +57,19 @@ QString Startup::storeTroubleText(StoreTrouble trouble) {
     }
     return QStringLiteral("Le stockage local est indisponible (") + why +
            QStringLiteral(") : l'application fonctionne, mais rien ne sera conservé après sa fermeture.");
+}
+
+QString Startup::plainBackendWarning(const QString& backendUrl) {
+    const QUrl url(backendUrl);
+    if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0) return {};
+    const QString host = url.host();
+    const QHostAddress address(host);
+    const bool loopback = address.isNull() ? host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0
+                                           : address.isLoopback();
+    if (loopback) return {};
+    return QStringLiteral("tavrinapp_ostra: warning: the backend address %1 is not https: the key, passwords and "
+                          "the session's token travel unencrypted")
+        .arg(url.toString(QUrl::RemoveUserInfo));
 }
 
 QCoro::Task<> Startup::registerToken(std::optional<QString> token) {
@@ -103,6 +118,11 @@ QCoro::Task<StartupResult> Startup::run(const QString& envPath) {
     bool sessionStep = false;
     try {
         BackendClient::instance().initialize(SupabaseConfig::url(), SupabaseConfig::anonKey());
+        const QString warning = plainBackendWarning(BackendClient::instance().url());
+        if (!warning.isEmpty()) {
+            std::fprintf(stderr, "%s\n", qPrintable(warning));
+            std::fflush(stderr);
+        }
         const auto session = co_await SessionService::instance().get();
         AuthNotifier::instance().updateSession(session);
         sessionStep = true;

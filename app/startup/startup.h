@@ -21,6 +21,9 @@ public:
     // are ignored, and a consent flag that cannot be read counts as not given. The store's troubles (a damaged
     // file moved aside, a store kept in memory) are told from here on in the lasting notice.
     static QCoro::Task<StartupResult> run(const QString& envPath);
+    // The one line written on standard error at start-up when the configured backend address is neither https
+    // nor on a loopback address (127.0.0.0/8, ::1, "localhost"); empty otherwise. Such an address is still used.
+    static QString plainBackendWarning(const QString& backendUrl);
     // What the lasting notice says of a trouble of the store.
     static QString storeTroubleText(StoreTrouble trouble);
 

@@ -17,7 +17,10 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
+#include <cstdio>
+#include <unistd.h>
 
 using namespace tavrin;
 
@@ -156,6 +159,46 @@ private Q_SLOTS:
         QVERIFY(test::await(Startup::run(goodEnv())).started);
         QVERIFY(AuthNotifier::instance().session());
         QVERIFY(m_backend.procedures().empty());
+    }
+
+    // An address that is neither https nor on a loopback address is used, with one warning line on standard
+    // error.
+    void plainBackendAddressIsWarnedOf_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("the stand-in on 127.0.0.1") << QString::fromStdString(m_backend.baseUrl()) << false;
+        QTest::newRow("elsewhere in 127.0.0.0/8") << QStringLiteral("http://127.8.9.10:9") << false;
+        QTest::newRow("localhost") << QStringLiteral("http://localhost:9") << false;
+        QTest::newRow("::1") << QStringLiteral("http://[::1]:9") << false;
+        QTest::newRow("https") << QStringLiteral("https://projet.example.co") << false;
+        QTest::newRow("http on a name") << QStringLiteral("http://projet.example.co") << true;
+        QTest::newRow("http in capitals") << QStringLiteral("HTTP://PROJET.EXAMPLE.CO") << true;
+        QTest::newRow("http on the local network") << QStringLiteral("http://192.168.1.20:54321") << true;
+        QTest::newRow("http on an IPv6 address") << QStringLiteral("http://[2001:db8::1]:9") << true;
+        QTest::newRow("a name that starts like localhost") << QStringLiteral("http://localhost.example.co") << true;
+    }
+    void plainBackendAddressIsWarnedOf() {
+        QFETCH(QString, url);
+        QFETCH(bool, warned);
+        m_messaging->token = std::nullopt;  // nothing is sent to the address
+        const QString path = writeEnv("SUPABASE_URL=" + url.toUtf8() + "\nSUPABASE_ANON_KEY=public-key\n");
+        QTemporaryFile captured;
+        QVERIFY(captured.open());
+        std::fflush(stderr);
+        const int saved = ::dup(2);
+        ::dup2(captured.handle(), 2);
+        const StartupResult r = test::await(Startup::run(path));
+        std::fflush(stderr);
+        ::dup2(saved, 2);
+        ::close(saved);
+        QVERIFY(r.started);
+        QCOMPARE(BackendClient::instance().url(), url);
+        captured.seek(0);
+        QStringList lines;
+        for (const QByteArray& line : captured.readAll().split('\n'))
+            if (line.contains("is not https")) lines << QString::fromUtf8(line);
+        QCOMPARE(lines.size(), warned ? 1 : 0);
+        if (warned) QVERIFY2(lines.front().contains(QUrl(url).toString()), qPrintable(lines.front()));
     }
 
     void noStoredSessionRegistersNoToken() {

@@ -111,11 +111,9 @@ typename Running<T>::Value run(QCoro::Task<T> task, int ms = 15000) {
     return running.value();
 }
 
-// Runs a task to its end and gives what it threw as E; nothing when it succeeded or threw something else.
+// What a finished task threw, as E; nothing when it succeeded or threw something else.
 template <typename E, typename T>
-std::optional<E> failure(QCoro::Task<T> task, int ms = 15000) {
-    Running<T> running(std::move(task));
-    if (!running.waitDone(ms)) throw std::runtime_error("the task did not finish in time");
+std::optional<E> errorAs(const Running<T>& running) {
     if (!running.error()) return std::nullopt;
     try {
         std::rethrow_exception(running.error());
@@ -124,6 +122,14 @@ std::optional<E> failure(QCoro::Task<T> task, int ms = 15000) {
     } catch (...) {
         return std::nullopt;
     }
+}
+
+// Runs a task to its end and gives what it threw as E; nothing when it succeeded or threw something else.
+template <typename E, typename T>
+std::optional<E> failure(QCoro::Task<T> task, int ms = 15000) {
+    Running<T> running(std::move(task));
+    if (!running.waitDone(ms)) throw std::runtime_error("the task did not finish in time");
+    return errorAs<E>(running);
 }
 
 // The code of the AppException that a finished task raised; "" when it raised none or something else.

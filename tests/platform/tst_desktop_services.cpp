@@ -15,17 +15,29 @@ private Q_SLOTS:
         QTest::addColumn<bool>("used");
         const QString https = QStringLiteral("https://projet.example.co");
         const QString local = QStringLiteral("http://127.0.0.1:54321");
-        QTest::newRow("https against https") << QStringLiteral("https://cdn.example.co/b/1.pdf?token=x") << https << true;
-        QTest::newRow("http against https") << QStringLiteral("http://cdn.example.co/b/1.pdf") << https << false;
-        QTest::newRow("http against the local stand-in") << QStringLiteral("http://127.0.0.1:54321/storage/x") << local << true;
-        QTest::newRow("https against the local stand-in") << QStringLiteral("https://cdn.example.co/x") << local << true;
+        QTest::newRow("same host and port over https") << QStringLiteral("https://projet.example.co/storage/v1/b/1.pdf?token=x") << https << true;
+        QTest::newRow("default port spelled") << QStringLiteral("https://projet.example.co:443/b/1.pdf") << https << true;
+        QTest::newRow("default port spelled by the backend") << QStringLiteral("https://projet.example.co/b/1.pdf")
+                                                             << QStringLiteral("https://projet.example.co:443") << true;
+        QTest::newRow("scheme and host in capitals") << QStringLiteral("HTTPS://PROJET.example.co/x") << https << true;
+        QTest::newRow("other host") << QStringLiteral("https://cdn.example.co/b/1.pdf") << https << false;
+        QTest::newRow("a host that ends like ours") << QStringLiteral("https://evilprojet.example.co/x") << https << false;
+        QTest::newRow("other port") << QStringLiteral("https://projet.example.co:8443/b/1.pdf") << https << false;
+        QTest::newRow("http under an https backend") << QStringLiteral("http://projet.example.co/b/1.pdf") << https << false;
+        QTest::newRow("user name in the address") << QStringLiteral("https://moi@projet.example.co/x") << https << false;
         QTest::newRow("file address") << QStringLiteral("file:///etc/passwd") << local << false;
+        QTest::newRow("javascript") << QStringLiteral("javascript:alert(1)") << https << false;
         QTest::newRow("relative path") << QStringLiteral("/storage/v1/x") << https << false;
-        QTest::newRow("another scheme") << QStringLiteral("javascript:alert(1)") << https << false;
-        QTest::newRow("scheme in capitals") << QStringLiteral("HTTPS://cdn.example.co/x") << https << true;
         QTest::newRow("no host") << QStringLiteral("https:///x") << https << false;
         QTest::newRow("empty") << QString() << https << false;
         QTest::newRow("no configured backend") << QStringLiteral("http://127.0.0.1/x") << QString() << false;
+        QTest::newRow("http on the local stand-in") << QStringLiteral("http://127.0.0.1:54321/storage/x") << local << true;
+        QTest::newRow("https on the local stand-in's host and port") << QStringLiteral("https://127.0.0.1:54321/x") << local << true;
+        QTest::newRow("another port of the stand-in's host") << QStringLiteral("http://127.0.0.1:54322/x") << local << false;
+        QTest::newRow("the stand-in's host without its port") << QStringLiteral("http://127.0.0.1/x") << local << false;
+        QTest::newRow("another name of the stand-in's host") << QStringLiteral("http://localhost:54321/x") << local << false;
+        QTest::newRow("other host under the stand-in") << QStringLiteral("https://cdn.example.co/x") << local << false;
+        QTest::newRow("http port spelled") << QStringLiteral("http://ecole.example:80/x") << QStringLiteral("http://ecole.example") << true;
     }
     void trustedAddresses() {
         QFETCH(QString, text);

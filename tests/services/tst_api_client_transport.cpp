@@ -196,7 +196,7 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(r.body), QStringLiteral(R"({"p_school_id":"s-1","p_matricule":"M1","p_password":" pass word "})"));
     }
 
-    // A PUT to a signed address with a bearer token; a redirect is handed back, not followed.
+    // A PUT to a signed address with a bearer token; a redirect is a transport failure, never followed.
     void sendPutAndNoRedirect() {
         HttpRequest put;
         put.method = "PUT";
@@ -217,8 +217,10 @@ private Q_SLOTS:
         QCOMPARE(back.body, put.body);
 
         m_backend->reset(DevJson{{"storage", {{"put", {{"status", 302}, {"raw", ""}, {"headers", {{"Location", m_backend->url().toStdString() + "/elsewhere"}}}}}}}});
-        const HttpResult redirected = run(BackendClient::instance().send(put));
-        QCOMPARE(redirected.status, 302);
+        const std::optional<TransportError> redirected = failure<TransportError>(BackendClient::instance().send(put));
+        QVERIFY(redirected);
+        QCOMPARE(redirected->httpStatus(), 302);
+        QCOMPARE(redirected->reason(), TransportError::Reason::Redirect);
         QCOMPARE(int(server().requests().size()), 1);
     }
 

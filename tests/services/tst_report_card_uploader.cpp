@@ -248,6 +248,29 @@ private Q_SLOTS:
     }
 
     // A PUT that stalls fails after 30 s without progress; the next file still goes.
+    // A signed address that is not on the backend's own host and port: nothing is sent for the file.
+    void signedAddressesOffTheBackendAreRefused_data() {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("other host") << u"https://stockage.example.co/storage/v1/object/upload/sign/c1/x.pdf?token=x"_s;
+        QTest::newRow("other port") << u"http://127.0.0.1:9/storage/v1/object/upload/sign/c1/x.pdf?token=x"_s;
+        QTest::newRow("another name of the host") << u"http://localhost:{{port}}/storage/v1/object/upload/sign/c1/x.pdf"_s;
+        QTest::newRow("local file") << u"file:///tmp/bulletin-ecrase.pdf"_s;
+    }
+    void signedAddressesOffTheBackendAreRefused() {
+        QFETCH(QString, address);
+        address.replace(u"{{port}}"_s, QString::number(m_backend.port()));
+        m_backend.setProcedure("get_bulletin_signed_upload_url_professeur",
+                               J{{"body", {{"signed_url", address.toStdString()}, {"token", "tok"}}}});
+        ReportCardUploader* uploader = ReportCardUploader::start(job({file(u"x.pdf"_s, "X")}));
+        QPointer<ReportCardUploader> watched(uploader);
+        QStringList lines;
+        connect(uploader, &ReportCardUploader::finished, this, [&] { lines = watched->errorLines(); });
+        QTRY_VERIFY_WITH_TIMEOUT(!watched, 20000);
+        QCOMPARE(lines, QStringList{u"x.pdf: Exception: Impossible d'obtenir l'URL d'upload signée"_s});
+        QVERIFY(puts().empty());
+        QVERIFY(sent("import_report_card").empty());
+    }
+
     void stalledTransferFailsItsFile() {
         Clock::instance().setFake(test::utc(2025, 3, 5, 9, 0));
         ReportCardUploader* uploader = ReportCardUploader::start(job({file(u"bloque.pdf"_s, "B"), file(u"2.pdf"_s, "2")}));

@@ -2,12 +2,15 @@
 
 #include "core/app_exception.h"
 #include "platform/desktop_services.h"
+#include "platform/file_transfer.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
+#include <exception>
+#include <memory>
 
 namespace tavrin {
 
@@ -51,6 +54,40 @@ QCoro::Task<QString> saveBytesToDisk(QByteArray bytes, QString fileName) {
     // commit() syncs the temporary file to disk, then renames it over the target.
     if (!file.commit()) throw FileSaveError("cannot save " + path.toStdString());
     co_return folder;
+}
+
+QCoro::Task<DiskDownload> downloadToDisk(QUrl url, QString fileName, qint64 maxBytes) {
+    const QString folder = downloadTargetFolder();
+    if (folder.isEmpty()) throw FileSaveError("no downloads or documents folder");
+    const QString path = folder + QLatin1Char('/') + sanitizeFileName(fileName);
+    // The temporary file sits beside the target; it is removed unless committed.
+    auto file = std::make_unique<QSaveFile>(path);
+    if (!file->open(QIODevice::WriteOnly)) throw FileSaveError("cannot open " + path.toStdString());
+    HttpRequest get;
+    get.method = "GET";
+    get.url = std::move(url);
+    TransferOptions options;
+    options.download = file.get();
+    options.maxBytes = maxBytes;
+    HttpResult fetched;
+    std::exception_ptr failure;
+    try {
+        auto fetching = transferFile(std::move(get), options);
+        fetched = co_await std::move(fetching);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    const bool writeFailed = file->error() != QFileDevice::NoError;
+    if (failure || !fetched.ok()) {
+        file->cancelWriting();
+        file.reset();
+        if (writeFailed) throw FileSaveError("cannot write " + path.toStdString());
+        if (failure) std::rethrow_exception(failure);
+        co_return DiskDownload{fetched.status, QString()};
+    }
+    // commit() syncs the temporary file to disk, then renames it over the target.
+    if (!file->flush() || !file->commit()) throw FileSaveError("cannot save " + path.toStdString());
+    co_return DiskDownload{fetched.status, folder};
 }
 
 QString downloadsFolder() { return existingFolder(QStandardPaths::DownloadLocation); }

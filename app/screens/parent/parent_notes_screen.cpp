@@ -154,24 +154,18 @@ QCoro::Task<> NotesScreenState::open(ReportCard card, bool download) {
         } else if (!download) {
             if (!DesktopServices::instance().openUrl(*url)) UiHelpers::showError(view, u"Impossible d'ouvrir le bulletin."_s);
         } else {
-            HttpRequest get;
-            get.method = "GET";
-            get.url = *url;
-            auto fetching = transferFile(std::move(get));
-            const HttpResult fetched = co_await std::move(fetching);
-            if (!guard) co_return;
-            if (!fetched.ok())
-                throw ScreenException(u"Téléchargement échoué ("_s + QString::number(fetched.status) + u")."_s);
-            QString folder;
+            DiskDownload saved;
             try {
-                auto saving = saveBytesToDisk(fetched.body, downloadFileName(card));
-                folder = co_await std::move(saving);
+                auto fetching = downloadToDisk(*url, downloadFileName(card), kMaxDownloadBytes);
+                saved = co_await std::move(fetching);
             } catch (const FileSaveError&) {
                 throw ScreenException(u"Impossible d'enregistrer le bulletin sur cet ordinateur."_s);
             }
             if (!guard) co_return;
+            if (!saved.ok())
+                throw ScreenException(u"Téléchargement échoué ("_s + QString::number(saved.status) + u")."_s);
             if (isShown())
-                NoticeHost::instance().show(view, u"Bulletin téléchargé dans "_s + folder,
+                NoticeHost::instance().show(view, u"Bulletin téléchargé dans "_s + saved.folder,
                                             QColor::fromRgba(NoticeColors::success), UiHelpers::noticeDurationMs);
         }
     } catch (...) {

@@ -6,8 +6,9 @@
 // Addresses from the backend are used only when the app may use them (trustedBackendUrl): a refused address
 // of "get_bulletin_url" reads "URL du bulletin introuvable." and nothing is opened or fetched; a refused image
 // address shows the broken-image box (the view never receives the raw text). "Voir" hands the address to the
-// desktop (DesktopServices); "Télécharger" fetches it (2xx only, no token, no redirect, its limit counting from
-// its last progress) and writes it atomically through saveBytesToDisk.
+// desktop (DesktopServices); "Télécharger" fetches it straight to disk through downloadToDisk (2xx only, no
+// token, no redirect, its own size limit, its time limit counting from its last progress): the file takes its
+// name only once complete.
 //
 // The view (ParentNotesScreen.qml) shows `entries`: kind "pending" (at most one, first) and "card" rows.
 #include "core/json.h"

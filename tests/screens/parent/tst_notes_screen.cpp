@@ -38,7 +38,7 @@ J card(const char* id, const char* term, J format, J url, bool released, bool va
     return row;
 }
 
-// Two pending cards among five shown ones, each shown one of another kind.
+// Two pending cards among six shown ones, each shown one of another kind.
 J cards() {
     return J::array({
         card("rcA", "Période 1", "pdf", "{{base_url}}/storage/v1/object/public/b/a.pdf", true, true, "2025-01-31T23:30:00Z"),
@@ -48,6 +48,7 @@ J cards() {
         card("rcE", "Période 3", "jpg", "file:///etc/passwd", true, true),
         card("rcF", "Période 1", "PDF", "bulletins/f.png", true, true),
         card("rcG", "Semestre 1", nullptr, nullptr, true, true),
+        card("rcH", "Période 2", "png", "https://cdn.example.co/b/h.png", true, true),
     });
 }
 
@@ -138,14 +139,15 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(m_backend.requests().back().json().dump()),
                  R"({"p_role":"Parent","p_school_id":"s1","p_user_id":"p1"})"_q);
         QCOMPARE(screen->pendingCards().size(), std::size_t(2));
-        QCOMPARE(column(*screen, "kind"), (QStringList{"pending"_q, "card"_q, "card"_q, "card"_q, "card"_q, "card"_q}));
+        QCOMPARE(column(*screen, "kind"), (QStringList{"pending"_q, "card"_q, "card"_q, "card"_q, "card"_q, "card"_q, "card"_q}));
         QCOMPARE(column(*screen, "term").mid(1),
-                 (QStringList{"Période 1"_q, "Période 3"_q, "Période 3"_q, "Période 1"_q, "Semestre 1"_q}));
-        QCOMPARE(column(*screen, "format").mid(1), (QStringList{"pdf"_q, "png"_q, "jpg"_q, "PDF"_q, "pdf"_q}));
+                 (QStringList{"Période 1"_q, "Période 3"_q, "Période 3"_q, "Période 1"_q, "Semestre 1"_q, "Période 2"_q}));
+        QCOMPARE(column(*screen, "format").mid(1), (QStringList{"pdf"_q, "png"_q, "jpg"_q, "PDF"_q, "pdf"_q, "png"_q}));
         const QString base = QString::fromStdString(m_backend.baseUrl());
+        // An image on another host than the backend's is never handed to the view.
         QCOMPARE(column(*screen, "imageSource").mid(1),
                  (QStringList{base + "/storage/v1/object/public/b/a.pdf"_q, base + "/storage/v1/object/public/b/d.png"_q,
-                              QString(), QString(), QString()}));
+                              QString(), QString(), QString(), QString()}));
         // 23:30 UTC on 31 January is 1 February in Kinshasa.
         QCOMPARE(column(*screen, "published").at(1), "Publié le 01/02/2025"_q);
         QVERIFY(!screen->empty());
@@ -258,7 +260,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("address");  // JSON
         QTest::addColumn<bool>("download");
         const QStringList addresses{"\"\""_q, "null"_q, "\"file:///etc/passwd\""_q, "\"bulletins/a.pdf\""_q,
-                                    "\"ftp://example.org/a.pdf\""_q, "\"javascript:alert(1)\""_q, "42"_q};
+                                    "\"ftp://example.org/a.pdf\""_q, "\"javascript:alert(1)\""_q, "42"_q,
+                                    "\"https://cdn.example.co/storage/v1/object/sign/b/a.pdf?token=t\""_q,
+                                    "\"http://127.0.0.1:9/storage/v1/object/sign/b/a.pdf?token=t\""_q};
         for (const QString& a : addresses) {
             QTest::addRow("%s, view", qPrintable(a)) << a << false;
             QTest::addRow("%s, download", qPrintable(a)) << a << true;

@@ -1,0 +1,127 @@
+#include "platform/reply_reader.h"
+
+#include <QCoreApplication>
+#include <QNetworkRequest>
+#include <QTimer>
+
+namespace tavrin {
+
+namespace {
+// What the network thread may hold for a reply before it waits for the reader.
+constexpr qint64 kReadBufferBytes = qint64(1) << 20;
+// A body of unknown length, or longer than this, is also read on a short timer: while pieces keep coming, Qt
+// folds their readyRead signals together and may hold back every one of them.
+constexpr qint64 kPolledBodyBytes = qint64(1) << 20;
+constexpr int kPollMs = 5;
+}  // namespace
+
+std::shared_ptr<ReplyReader> ReplyReader::start(QNetworkReply* reply, qint64 limit, QIODevice* sink) {
+    std::shared_ptr<ReplyReader> reader(new ReplyReader(reply, limit, sink));
+    reader->connectReply();
+    return reader;
+}
+
+ReplyReader::ReplyReader(QNetworkReply* reply, qint64 limit, QIODevice* sink)
+    : m_reply(reply), m_limit(limit), m_sink(sink) {}
+
+ReplyReader::~ReplyReader() {
+    for (const QMetaObject::Connection& c : m_connections) QObject::disconnect(c);
+}
+
+void ReplyReader::connectReply() {
+    if (m_reply->isFinished()) {
+        checkLength();
+        readAvailable();
+        finish(End::Finished, false);
+        return;
+    }
+    m_reply->setReadBufferSize(kReadBufferBytes);
+    m_connections.push_back(QObject::connect(m_reply, &QNetworkReply::metaDataChanged, m_reply, [this] { checkLength(); }));
+    m_connections.push_back(QObject::connect(m_reply, &QNetworkReply::readyRead, m_reply, [this] { readAvailable(); }));
+    m_connections.push_back(QObject::connect(m_reply, &QNetworkReply::finished, m_reply, [this] {
+        readAvailable();
+        finish(End::Finished, false);
+    }));
+    // A reply deleted under the reader (its manager gone) ends it as it stands.
+    m_connections.push_back(QObject::connect(m_reply, &QObject::destroyed, [this] {
+        m_reply = nullptr;
+        finish(End::Finished, false);
+    }));
+    checkLength();
+}
+
+void ReplyReader::checkLength() {
+    if (m_end != End::Running || !m_reply) return;
+    bool known = false;
+    const qint64 announced = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+    const bool headersIn = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    if (headersIn && !m_poll && (!known || announced > kPolledBodyBytes) && (!known || announced <= m_limit)) {
+        m_poll = std::make_unique<QTimer>();
+        m_poll->setInterval(kPollMs);
+        QObject::connect(m_poll.get(), &QTimer::timeout, [this] { readAvailable(); });
+        m_poll->start();
+    }
+    if (!known) return;
+    if (announced > m_limit) {
+        finish(End::TooLarge, true);
+        return;
+    }
+    if (!m_sink && announced > m_body.capacity()) m_body.reserve(announced);
+}
+
+void ReplyReader::readAvailable() {
+    if (m_end != End::Running || !m_reply) return;
+    const qint64 available = m_reply->bytesAvailable();
+    if (available <= 0) return;
+    if (m_written + m_body.size() + available > m_limit) {
+        finish(End::TooLarge, true);
+        return;
+    }
+    // Each read asks for one byte more than Qt holds: only a read that empties Qt's buffer and asks for more
+    // tells the network thread that the buffer has room again (one that takes exactly what is buffered never
+    // does, and the transfer would stop once the buffer is full).
+    const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (m_sink && status >= 200 && status < 300) {
+        const QByteArray chunk = m_reply->read(available + 1);
+        if (m_sink->write(chunk) != chunk.size()) {
+            finish(End::SinkFailed, true);
+            return;
+        }
+        m_written += chunk.size();
+        return;
+    }
+    const qsizetype at = m_body.size();
+    m_body.resize(at + available + 1);
+    const qint64 got = m_reply->read(m_body.data() + at, available + 1);
+    m_body.resize(at + std::max<qint64>(got, 0));
+}
+
+void ReplyReader::finish(End end, bool queued) {
+    if (m_end != End::Running) return;
+    m_end = end;
+    if (m_poll) m_poll->stop();
+    for (const QMetaObject::Connection& c : m_connections) QObject::disconnect(c);
+    m_connections.clear();
+    if (end != End::Finished) {
+        m_body.clear();
+        m_body.squeeze();
+    }
+    std::vector<std::coroutine_handle<>> waiters = std::exchange(m_waiters, {});
+    if (waiters.empty()) return;
+    if (queued) {
+        // Not from inside the reply's own signal: the caller aborts the reply once resumed.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [waiters] { for (const std::coroutine_handle<> h : waiters) h.resume(); },
+            Qt::QueuedConnection);
+        return;
+    }
+    const std::shared_ptr<ReplyReader> keep = shared_from_this();
+    for (const std::coroutine_handle<> h : waiters) h.resume();
+}
+
+QCoro::Task<Done> ReplyReader::ended(std::shared_ptr<ReplyReader> reader) {
+    co_await Awaiter{reader.get()};
+    co_return Done{};
+}
+
+}  // namespace tavrin
