@@ -215,9 +215,8 @@ class TestFilePickerView : public QObject {
         test::clickItem(button);
     }
     void closeChooser() {
-        if (!chooserOpen()) return;
-        QTest::keyClick(m_fx.window, Qt::Key_Escape);
-        QTRY_VERIFY(!chooserOpen());
+        if (chooserOpen()) QTest::keyClick(m_fx.window, Qt::Key_Escape);
+        QTRY_VERIFY(!chooserDialog());
     }
 
 private Q_SLOTS:
@@ -309,7 +308,7 @@ private Q_SLOTS:
         TAVRIN_NO_QML_WARNINGS();
 
         test::clickItem(accept);
-        QTRY_VERIFY(!chooserOpen());
+        QTRY_VERIFY(!chooserDialog());  // closed and gone, its modal shade with it
         QTRY_COMPARE(m_upload->property("fileCount").toInt(), 3);
         QCOMPARE(chosenNames(), (QStringList{u"EL001.pdf"_s, u"EL003.jpg"_s, u"EL004.pdf"_s}));
         QCOMPARE(m_upload->property("fileButtonText").toString(), u"3 fichier(s) sélectionné(s)"_s);
@@ -351,8 +350,7 @@ private Q_SLOTS:
             QTest::keyClick(m_fx.window, Qt::Key_Escape);
         else
             test::clickItem(m_fx.shown(u"fileChooserCancel"_s));
-        QTRY_VERIFY(!chooserOpen());
-        QTest::qWait(200);
+        QTRY_VERIFY(!chooserDialog());
         QCOMPARE(chosenNames(), before);
         QVERIFY(m_fx.shown(u"pickFilesButton"_s)->isEnabled());
         TAVRIN_NO_QML_WARNINGS();
