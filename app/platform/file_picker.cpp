@@ -1,8 +1,12 @@
 #include "platform/file_picker.h"
 
+#include "components/file_chooser.h"
 #include "core/app_exception.h"
+#include "platform/portal_file_chooser.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QGuiApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -11,6 +15,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QUrl>
+#include <cstdio>
 #include <qcoro/qcorosignal.h>
 
 #ifdef Q_OS_UNIX
@@ -63,15 +68,6 @@ std::unique_ptr<QIODevice> openPickedFile(const PickedFile& file) {
 #endif
 }
 
-QString fileNameFilter(const QStringList& extensions) {
-    QStringList patterns;
-    for (const QString& ext : extensions) {
-        patterns << u"*."_s + ext.toLower();
-        if (ext.toUpper() != ext.toLower()) patterns << u"*."_s + ext.toUpper();
-    }
-    return u"Bulletins ("_s + patterns.join(QLatin1Char(' ')) + u")"_s;
-}
-
 namespace {
 
 std::shared_ptr<FilePicker>& filePickerSlot() {
@@ -83,25 +79,66 @@ std::shared_ptr<ImagePicker>& imagePickerSlot() {
     return picker;
 }
 
-// Turns the dialog's two ending signals into one.
-class DialogEnd : public QObject {
+// The app's own chooser ends: with its answer, or unanswered when it goes away with its view.
+class ChooserEnd : public QObject {
     Q_OBJECT
-public:
-    using QObject::QObject;
-public Q_SLOTS:
-    void onAccepted() { Q_EMIT ended(true); }
-    void onRejected() { Q_EMIT ended(false); }
 Q_SIGNALS:
     void ended(bool accepted);
 };
 
-const char* kDialogQml = R"(import QtQuick
-import QtQuick.Dialogs
-FileDialog {
-    title: "Choisir des fichiers"
-    fileMode: FileDialog.OpenFiles
+const QString kChooserUrl = u"qrc:/qt/qml/Tavrin/components/TavFileChooser.qml"_s;
+
+[[noreturn]] void unavailable(const QString& reason) {
+    std::fprintf(stderr, "file picker: %s\n", qPrintable(reason));
+    std::fflush(stderr);
+    throw ScreenException(SystemFilePicker::unavailableMessage());
 }
-)";
+
+QCoro::Task<std::vector<PickedFile>> pickWithOwnChooser(QPointer<QObject> view, QUrl url, QStringList extensions) {
+    auto* item = qobject_cast<QQuickItem*>(view.data());
+    if (!item) unavailable(u"the asking screen has no view to open the file chooser over"_s);
+    QQmlEngine* engine = qmlEngine(item);
+    if (!engine) unavailable(u"the asking view was not made by a QML engine"_s);
+    QQuickWindow* window = item->window();
+    if (!window) unavailable(u"the asking view is in no window"_s);
+    QQmlComponent component(engine, url);
+    if (!component.isReady()) unavailable(u"the file chooser cannot be made: "_s + component.errorString().trimmed());
+    auto* chooser = new FileChooser(extensions, QDir::homePath());
+    QObject* made = component.createWithInitialProperties(
+        {{u"chooser"_s, QVariant::fromValue(chooser)}, {u"parent"_s, QVariant::fromValue(window->contentItem())}});
+    if (!made) {
+        delete chooser;
+        unavailable(u"the file chooser cannot be made: "_s + component.errorString().trimmed());
+    }
+    QQmlEngine::setObjectOwnership(made, QQmlEngine::CppOwnership);
+    chooser->setParent(made);
+    made->setParent(item);  // it goes with its view
+    if (!made->property("visible").toBool()) {
+        delete made;
+        unavailable(u"the file chooser did not open"_s);
+    }
+    QPointer<QObject> popup(made);
+    ChooserEnd end;
+    QObject::connect(chooser, &FileChooser::finished, &end, &ChooserEnd::ended);
+    QObject::connect(made, &QObject::destroyed, &end, [&end] { Q_EMIT end.ended(false); });
+    auto ending = qCoro(&end, &ChooserEnd::ended);
+    const bool accepted = co_await std::move(ending);
+    std::vector<PickedFile> files;
+    if (popup) {
+        if (accepted) files = chooser->chosenFiles();
+        popup->deleteLater();
+    }
+    co_return files;
+}
+
+#ifdef Q_OS_LINUX  // the session bus (the library links Qt D-Bus on Linux)
+// The portal's name for the asking window, so that its chooser opens over it ("x11:<id>"); empty elsewhere.
+QString portalParent(QObject* view) {
+    auto* item = qobject_cast<QQuickItem*>(view);
+    if (!item || !item->window() || QGuiApplication::platformName() != u"xcb"_s) return {};
+    return u"x11:"_s + QString::number(item->window()->winId(), 16);
+}
+#endif
 
 }  // namespace
 
@@ -112,28 +149,30 @@ FilePicker& FilePicker::instance() {
 }
 void FilePicker::setForTesting(std::shared_ptr<FilePicker> picker) { filePickerSlot() = std::move(picker); }
 
+SystemFilePicker::SystemFilePicker(QUrl chooser) : m_chooser(chooser.isEmpty() ? QUrl(kChooserUrl) : std::move(chooser)) {}
+
+QString SystemFilePicker::unavailableMessage() {
+    return u"Impossible d'ouvrir le sélecteur de fichiers sur cet ordinateur."_s;
+}
+
 QCoro::Task<std::vector<PickedFile>> SystemFilePicker::pickFiles(QObject* view, QStringList extensions) {
-    QQmlEngine* engine = view ? qmlEngine(view) : nullptr;
-    if (!engine) co_return std::vector<PickedFile>{};
-    QQmlComponent component(engine);
-    component.setData(kDialogQml, QUrl(u"qrc:/tavrin/FilePickerDialog.qml"_s));
-    QPointer<QObject> dialog = component.create();
-    if (!dialog) co_return std::vector<PickedFile>{};
-    dialog->setProperty("nameFilters", QStringList{fileNameFilter(extensions)});
-    if (auto* item = qobject_cast<QQuickItem*>(view); item && item->window())
-        dialog->setProperty("parentWindow", QVariant::fromValue(static_cast<QWindow*>(item->window())));
-    auto* end = new DialogEnd(dialog);
-    QObject::connect(dialog, SIGNAL(accepted()), end, SLOT(onAccepted()));
-    QObject::connect(dialog, SIGNAL(rejected()), end, SLOT(onRejected()));
-    QMetaObject::invokeMethod(dialog, "open");
-    const bool accepted = co_await qCoro(end, &DialogEnd::ended);
-    std::vector<PickedFile> files;
-    if (dialog && accepted) {
-        for (const QUrl& url : dialog->property("selectedFiles").value<QList<QUrl>>())
-            if (url.isLocalFile()) files.push_back(pickedFileFromPath(url.toLocalFile()));
+    QPointer<QObject> asking(view);
+#ifdef Q_OS_LINUX  // the session bus (the library links Qt D-Bus on Linux)
+    auto checking = portal::fileChooserOffered();
+    if (co_await std::move(checking)) {
+        auto picking = portal::openFiles(portalParent(asking), u"Choisir des fichiers"_s, u"Bulletins"_s, extensions,
+                                         QDir::homePath());
+        portal::Pick pick = co_await std::move(picking);
+        if (pick.end == portal::Pick::End::Chosen) co_return std::move(pick.files);
+        if (pick.end == portal::Pick::End::Cancelled) co_return std::vector<PickedFile>{};
+        std::fprintf(stderr, "file picker: the desktop's file chooser failed (%s); the app's own is opened\n",
+                     qPrintable(pick.reason));
+        std::fflush(stderr);
     }
-    if (dialog) dialog->deleteLater();
-    co_return files;
+    if (view && !asking) co_return std::vector<PickedFile>{};  // the asking screen went away meanwhile
+#endif
+    auto choosing = pickWithOwnChooser(asking, m_chooser, std::move(extensions));
+    co_return co_await std::move(choosing);
 }
 
 ImagePicker& ImagePicker::instance() {

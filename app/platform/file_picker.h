@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -34,9 +35,6 @@ PickedFile pickedFileFromPath(const QString& path);
 // its place since it was picked (a folder; a named pipe, whose opening would wait for a writer and freeze the
 // app; a device, which never ends).
 std::unique_ptr<QIODevice> openPickedFile(const PickedFile& file);
-// The dialog's filter for `extensions` ("pdf", ...): each extension in lower and in upper case, so that a
-// file named 12345.PDF is offered as well.
-QString fileNameFilter(const QStringList& extensions);
 
 class FilePicker {
 public:
@@ -49,10 +47,20 @@ public:
     static void setForTesting(std::shared_ptr<FilePicker> picker);
 };
 
-// The toolkit's file dialog (QtQuick.Dialogs FileDialog, several files), created over the view's window.
+// Several files at once, starting in the person's home folder: the desktop's own chooser where the session
+// offers one (the XDG desktop portal), otherwise the app's own (components/TavFileChooser.qml) over the
+// asking view's window. When no chooser can be made, the reason goes to standard error and the pick throws
+// ScreenException(unavailableMessage()), which the asking screen shows.
 class SystemFilePicker : public FilePicker {
 public:
+    // `chooser`: the QML of the app's own chooser (a Dialog with a required FileChooser `chooser`); the one
+    // compiled into the app unless given.
+    explicit SystemFilePicker(QUrl chooser = {});
+    static QString unavailableMessage();
     QCoro::Task<std::vector<PickedFile>> pickFiles(QObject* view, QStringList extensions) override;
+
+private:
+    QUrl m_chooser;
 };
 
 class ImagePicker {

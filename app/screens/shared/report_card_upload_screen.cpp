@@ -116,14 +116,21 @@ QCoro::Task<> ReportCardUploadScreenState::pickFilesTask() {
     auto guard = alive();
     m_picking = true;
     std::vector<PickedFile> picked;
+    QString failure;  // the picker could not be opened: said on the screen, never a silent nothing
     try {
         auto picking = FilePicker::instance().pickFiles(view(), {u"pdf"_s, u"png"_s, u"jpg"_s});
         picked = co_await std::move(picking);
+    } catch (const ScreenException& e) {
+        failure = e.message();
     } catch (...) {
-        picked.clear();
+        failure = SystemFilePicker::unavailableMessage();
     }
     if (!guard) co_return;
     m_picking = false;
+    if (!failure.isEmpty()) {
+        if (isShown()) showNotice(failure, NoticeColors::error, kShortNoticeMs);
+        co_return;
+    }
     if (picked.empty() || m_uploading) co_return;
     m_files = std::move(picked);
     m_errorLines.clear();
