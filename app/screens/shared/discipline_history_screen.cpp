@@ -106,9 +106,8 @@ QString DisciplineHistoryScreenState::cacheKey(const UserSession& session) {
 }
 
 std::optional<QDate> DisciplineHistoryScreenState::kinshasaDay(const QString& createdAt) {
-    const std::optional<QDateTime> time = parseIso8601(createdAt);
-    if (!time) return std::nullopt;
-    return DateFormatter::toKinshasa(*time).date();
+    const QByteArray utf8 = createdAt.toUtf8();
+    return dayAtUtcOffset(std::string_view(utf8.constData(), std::size_t(utf8.size())), DateFormatter::kinshasaOffset);
 }
 
 std::vector<DisciplineHistoryScreenState::LogRow> DisciplineHistoryScreenState::indexRows(Json rows) {
@@ -118,7 +117,9 @@ std::vector<DisciplineHistoryScreenState::LogRow> DisciplineHistoryScreenState::
     for (Json& row : rows) {
         if (!row.is_object()) continue;
         LogRow entry;
-        if (const std::optional<QString> text = createdAtText(row)) entry.day = kinshasaDay(*text);
+        // Read from the row's own UTF-8 text, with no copy and no QDateTime for a time with a zone.
+        if (const auto it = row.find("created_at"); it != row.end() && it->is_string())
+            entry.day = dayAtUtcOffset(it->get_ref<const std::string&>(), DateFormatter::kinshasaOffset);
         entry.type = rows::text(row, {"type_action"});
         entry.row = std::move(row);
         out.push_back(std::move(entry));
