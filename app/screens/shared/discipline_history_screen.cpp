@@ -47,6 +47,12 @@ std::optional<QString> createdAtText(const Json& row) {
 
 QString colourText(QRgb colour) { return QColor::fromRgba(colour).name(QColor::HexArgb); }
 
+// A colour at 12 % opacity laid over white, as the opaque colour it shows.
+QColor badgeTint(QRgb colour) {
+    const auto over = [](int channel) { return qRound(channel * 0.12 + 255 * 0.88); };
+    return QColor(over(qRed(colour)), over(qGreen(colour)), over(qBlue(colour)));
+}
+
 }  // namespace
 
 DisciplineHistoryScreenState::DisciplineHistoryScreenState(QObject* parent)
@@ -63,13 +69,10 @@ DisciplineHistoryScreenState::DisciplineHistoryScreenState(QObject* parent)
                                       [](const Json& row) {
                                           return QVariant(colourText(typeColour(rows::text(row, {"type_action"}))));
                                       }),
-               // The badge's background: the type's colour at 12 % opacity (worked out here, not per card in QML).
+               // The badge's background: the type's colour at 12 % over the card's white, as one opaque colour
+               // (worked out here, not per card in QML; the badge's text is then drawn on no blended layer).
                RowListModel::computed("typeTint",
-                                      [](const Json& row) {
-                                          QColor tint = QColor::fromRgba(typeColour(rows::text(row, {"type_action"})));
-                                          tint.setAlphaF(0.12f);
-                                          return QVariant(tint);
-                                      }),
+                                      [](const Json& row) { return QVariant(badgeTint(typeColour(rows::text(row, {"type_action"})))); }),
                RowListModel::field("motif", {"motif"}),
                RowListModel::computed("author",
                                       [](const Json& row) {
