@@ -275,7 +275,9 @@ bool SqlitePreferencesStore::tryOpen(QString& damage) {
         return false;
     }
     QSqlQuery q(db);
-    for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL",
+    // A commit is written to the journal, which is synced at each checkpoint: every write stays whole and a
+    // crash of the program loses nothing; a power cut may lose the last commits, never the file.
+    for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL",
                             "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, "
                             "value)"}) {
         if (!q.exec(QString::fromLatin1(sql))) {
