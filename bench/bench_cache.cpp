@@ -2,8 +2,8 @@
 // discipline history of 100, 1,000 and 10,000 rows, against the floor of the same work done directly: one
 // JSON dump and parse of the rows plus one SQLite transaction writing those bytes with the store's own
 // statement into a table of the store's shape, and one read of them, on a file with the store's own settings
-// (WAL journal, full sync) in the same folder. Prints ours, the floor and
-// the ratio per size in processor time (the real time, which holds the commit's sync, beside it), and how the
+// (WAL journal, synced at checkpoints) in the same folder. Prints ours, the floor and
+// the ratio per size in processor time (the real time, which holds the disk writes, beside it), and how the
 // time per row grows from 1,000 to 10,000 rows against the floor's own growth.
 #include <benchmark/benchmark.h>
 #include <qcoro/qcorotask.h>
@@ -77,7 +77,7 @@ void floorSaveLoad(benchmark::State& state) {
     const std::string path = (g_folder + QStringLiteral("/floor.sqlite")).toStdString();
     check(sqlite3_open(path.c_str(), &db), db);
     check(sqlite3_exec(db,
-                       "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; "
+                       "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; "
                        "CREATE TABLE IF NOT EXISTS t (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value)",
                        nullptr, nullptr, nullptr),
           db);
@@ -132,8 +132,8 @@ int main(int argc, char** argv) {
     bench::initialize(&argc, argv);
     bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    // The figures are processor time: ours and the floor make one commit each, and the wait for its sync
-    // (in the real time, printed beside) is the disk's, shared with whatever else runs on the machine.
+    // The figures are processor time: ours and the floor make one commit each, and the wait for the disk
+    // (in the real time, printed beside) is shared with whatever else runs on the machine.
     const auto ours = [&](int n) { return reporter.cpuTime("CacheService.saveLoad/" + std::to_string(n)); };
     const auto floor = [&](int n) { return reporter.cpuTime("Floor.dumpTransactionParse/" + std::to_string(n)); };
     for (int n : kSizes) {

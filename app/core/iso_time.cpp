@@ -1,20 +1,23 @@
 #include "core/iso_time.h"
 
 #include <QTimeZone>
+#include <type_traits>
 
 namespace tavrin {
 
 namespace {
 
+// Reads the characters of a text, as UTF-16 code units or UTF-8 bytes (the digits and signs read are ASCII).
+template <typename Ch>
 class Reader {
 public:
-    explicit Reader(const QString& t) : m_t(t) {}
-    bool atEnd() const { return m_pos >= m_t.size(); }
-    QChar peek() const { return atEnd() ? QChar() : m_t.at(m_pos); }
-    bool isDigit() const { return !atEnd() && peek() >= u'0' && peek() <= u'9'; }
-    bool take(QChar c) {
-        if (peek() != c || atEnd()) return false;
-        ++m_pos;
+    Reader(const Ch* begin, const Ch* end) : m_p(begin), m_end(end) {}
+    bool atEnd() const { return m_p >= m_end; }
+    char32_t peek() const { return atEnd() ? 0 : char32_t(std::make_unsigned_t<Ch>(*m_p)); }
+    bool isDigit() const { return !atEnd() && peek() >= U'0' && peek() <= U'9'; }
+    bool take(char32_t c) {
+        if (atEnd() || peek() != c) return false;
+        ++m_p;
         return true;
     }
     // Exactly n digits.
@@ -22,88 +25,121 @@ public:
         int v = 0;
         for (int i = 0; i < n; ++i) {
             if (!isDigit()) return std::nullopt;
-            v = v * 10 + (peek().unicode() - u'0');
-            ++m_pos;
+            v = v * 10 + int(peek() - U'0');
+            ++m_p;
         }
         return v;
     }
 
 private:
-    const QString& m_t;
-    qsizetype m_pos = 0;
+    const Ch* m_p;
+    const Ch* m_end;
 };
 
-}  // namespace
+// The fields of an ISO-8601 time, before any time zone is applied.
+struct Fields {
+    QDate date;
+    int hour = 0, minute = 0, second = 0, ms = 0;
+    std::optional<int> offsetSeconds;  // east of UTC; nothing: no zone (the device's local time)
+};
 
-std::optional<QDateTime> parseIso8601(const QString& text) {
-    Reader r(text);
+template <typename Ch>
+std::optional<Fields> readFields(const Ch* begin, const Ch* end) {
+    Reader<Ch> r(begin, end);
+    Fields f;
     auto year = r.digits(4);
     if (!year) return std::nullopt;
-    const bool dashed = r.take(u'-');
+    const bool dashed = r.take(U'-');
     auto month = r.digits(2);
-    if (!month || (dashed && !r.take(u'-'))) return std::nullopt;
+    if (!month || (dashed && !r.take(U'-'))) return std::nullopt;
     auto day = r.digits(2);
     if (!day) return std::nullopt;
-    const QDate date(*year, *month, *day);
-    if (!date.isValid()) return std::nullopt;
+    f.date = QDate(*year, *month, *day);
+    if (!f.date.isValid()) return std::nullopt;
 
-    int hour = 0, minute = 0, second = 0, ms = 0;
-    if (r.take(u'T') || r.take(u't') || r.take(u' ')) {
+    if (r.take(U'T') || r.take(U't') || r.take(U' ')) {
         auto h = r.digits(2);
         if (!h) return std::nullopt;
-        hour = *h;
-        const bool hasMinutes = r.take(u':') || r.isDigit();
+        f.hour = *h;
+        const bool hasMinutes = r.take(U':') || r.isDigit();
         if (hasMinutes) {
             auto m = r.digits(2);
             if (!m) return std::nullopt;
-            minute = *m;
-            if (r.take(u':') || r.isDigit()) {
+            f.minute = *m;
+            if (r.take(U':') || r.isDigit()) {
                 auto s = r.digits(2);
                 if (!s) return std::nullopt;
-                second = *s;
-                if (r.take(u'.') || r.take(u',')) {
+                f.second = *s;
+                if (r.take(U'.') || r.take(U',')) {
                     if (!r.isDigit()) return std::nullopt;
                     int scale = 100;
                     while (r.isDigit()) {
                         const int d = *r.digits(1);
-                        ms += d * scale;
+                        f.ms += d * scale;
                         scale /= 10;
                     }
                 }
             }
         }
-        if (hour > 23 || minute > 59 || second > 59) return std::nullopt;
+        if (f.hour > 23 || f.minute > 59 || f.second > 59) return std::nullopt;
     }
-    const QTime time(hour, minute, second, ms);
-    if (!time.isValid()) return std::nullopt;
-
-    if (r.atEnd()) {
-        QDateTime local(date, time, Qt::LocalTime);
-        if (!local.isValid()) return std::nullopt;
-        return local;
-    }
-    int offsetSeconds = 0;
-    if (r.take(u'Z') || r.take(u'z')) {
-        offsetSeconds = 0;
+    if (r.atEnd()) return f;
+    if (r.take(U'Z') || r.take(U'z')) {
+        f.offsetSeconds = 0;
     } else {
         int sign = 0;
-        if (r.take(u'+')) sign = 1;
-        else if (r.take(u'-')) sign = -1;
+        if (r.take(U'+')) sign = 1;
+        else if (r.take(U'-')) sign = -1;
         if (sign == 0) return std::nullopt;
         auto oh = r.digits(2);
         if (!oh) return std::nullopt;
         int om = 0;
-        if (r.take(u':') || r.isDigit()) {
+        if (r.take(U':') || r.isDigit()) {
             auto m = r.digits(2);
             if (!m) return std::nullopt;
             om = *m;
         }
         if (*oh > 23 || om > 59) return std::nullopt;
-        offsetSeconds = sign * (*oh * 3600 + om * 60);
+        f.offsetSeconds = sign * (*oh * 3600 + om * 60);
     }
     if (!r.atEnd()) return std::nullopt;
-    QDateTime utc(date, time, QTimeZone::utc());
-    return utc.addSecs(-offsetSeconds);
+    return f;
+}
+
+// The instant the fields name: at their zone's offset, or (no zone) in the device's local time; nothing for a
+// local time that does not exist (skipped by a change of the clocks).
+std::optional<QDateTime> instantOf(const Fields& f) {
+    const QTime time(f.hour, f.minute, f.second, f.ms);
+    if (!f.offsetSeconds) {
+        QDateTime local(f.date, time, Qt::LocalTime);
+        if (!local.isValid()) return std::nullopt;
+        return local;
+    }
+    QDateTime utc(f.date, time, QTimeZone::utc());
+    return utc.addSecs(-*f.offsetSeconds);
+}
+
+}  // namespace
+
+std::optional<QDateTime> parseIso8601(const QString& text) {
+    const QStringView view(text);
+    const std::optional<Fields> fields = readFields(view.utf16(), view.utf16() + view.size());
+    if (!fields) return std::nullopt;
+    return instantOf(*fields);
+}
+
+std::optional<QDate> dayAtUtcOffset(std::string_view utf8, int offsetSeconds) {
+    const std::optional<Fields> f = readFields(utf8.data(), utf8.data() + utf8.size());
+    if (!f) return std::nullopt;
+    if (!f->offsetSeconds) {
+        const std::optional<QDateTime> local = instantOf(*f);
+        if (!local) return std::nullopt;
+        return local->toOffsetFromUtc(offsetSeconds).date();
+    }
+    // The seconds from the text's midnight to the same instant at the wanted offset; whole days of them move the day.
+    const int seconds = f->hour * 3600 + f->minute * 60 + f->second - *f->offsetSeconds + offsetSeconds;
+    const int days = seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400);
+    return f->date.addDays(days);
 }
 
 QDateTime parseIso8601OrThrow(const QString& text) {

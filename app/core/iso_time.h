@@ -4,6 +4,7 @@
 #include <QString>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 
 namespace tavrin {
 
@@ -19,6 +20,11 @@ public:
 // A fraction is kept to the millisecond (further digits are dropped). Returns nothing on any other text
 // or on a field out of range.
 std::optional<QDateTime> parseIso8601(const QString& text);
+
+// The calendar day of the time parseIso8601 reads from the UTF-8 text, at a fixed offset from UTC (seconds, east
+// positive): parseIso8601(text)->toOffsetFromUtc(offsetSeconds).date(). A text with a zone is worked out from
+// its fields alone; one without a zone is the device's local time. Nothing where parseIso8601 gives nothing.
+std::optional<QDate> dayAtUtcOffset(std::string_view utf8, int offsetSeconds);
 
 // parseIso8601, throwing FormatError when the text is not a time.
 QDateTime parseIso8601OrThrow(const QString& text);

@@ -119,14 +119,26 @@ bool isDamage(sqlite3* db) {
                          .toStdString());
 }
 
-// A prepared statement, finalized when it goes.
-struct Statement {
-    sqlite3_stmt* s = nullptr;
-    Statement() = default;
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-    ~Statement() { sqlite3_finalize(s); }
+// A kept statement in use: reset, and its values unbound, when the use ends (the bytes bound to it may go then).
+struct InUse {
+    sqlite3_stmt* s;
+    explicit InUse(sqlite3_stmt* statement) : s(statement) {}
+    InUse(const InUse&) = delete;
+    InUse& operator=(const InUse&) = delete;
+    ~InUse() {
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+    }
 };
+
+// Runs a statement that gives no rows: its result code (SQLITE_DONE when it ran), the statement reset after it
+// (its error stays on the handle). A statement that could not be prepared gives the handle's error.
+int runOnce(sqlite3* db, sqlite3_stmt* s) {
+    if (!s) return sqlite3_errcode(db);
+    const int rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    return rc;
+}
 
 // Binds UTF-8 bytes that outlive the statement's step (never as NULL: an empty text stays a text).
 int bindUtf8(sqlite3_stmt* s, int index, std::string_view text) {
@@ -206,7 +218,35 @@ SqlitePreferencesStore::~SqlitePreferencesStore() {
     closeConnection();
 }
 
+void SqlitePreferencesStore::finalizeStatements() {
+    for (sqlite3_stmt*& s : m_statements) {
+        sqlite3_finalize(s);
+        s = nullptr;
+    }
+}
+
+sqlite3_stmt* SqlitePreferencesStore::statement(StatementKind kind) {
+    static constexpr const char* kSql[StatementCount] = {
+        "BEGIN IMMEDIATE",
+        "COMMIT",
+        "ROLLBACK",
+        "INSERT INTO prefs (key, kind, value) VALUES (?, ?, ?) "
+        "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value",
+        "DELETE FROM prefs WHERE key = ?",
+        "SELECT kind, value FROM prefs WHERE key = ?",
+    };
+    sqlite3_stmt*& s = m_statements[kind];
+    if (!s && m_db && sqlite3_prepare_v3(m_db, kSql[kind], -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(s);
+        s = nullptr;
+    }
+    return s;
+}
+
 void SqlitePreferencesStore::closeConnection() {
+    // The connection closes only once no statement of it is left.
+    finalizeStatements();
+    m_db = nullptr;
     {
         QSqlDatabase db = QSqlDatabase::database(m_connection, false);
         db.close();
@@ -235,7 +275,9 @@ bool SqlitePreferencesStore::tryOpen(QString& damage) {
         return false;
     }
     QSqlQuery q(db);
-    for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL",
+    // A commit is written to the journal, which is synced at each checkpoint: every write stays whole and a
+    // crash of the program loses nothing; a power cut may lose the last commits, never the file.
+    for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL",
                             "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, "
                             "value)"}) {
         if (!q.exec(QString::fromLatin1(sql))) {
@@ -255,6 +297,7 @@ bool SqlitePreferencesStore::tryOpen(QString& damage) {
         throw StoreUnavailable("preferences: cannot prepare the store: it can only be read", StoreTrouble::ReadOnly);
     }
     sqlite3_busy_timeout(handle, kLockWaitMs);
+    m_db = handle;
     return true;
 }
 
@@ -336,9 +379,8 @@ void SqlitePreferencesStore::open() {
 
 sqlite3* SqlitePreferencesStore::handle() {
     open();
-    sqlite3* db = rawHandle();
-    if (!db) throw StoreError("preferences: the store's connection is not open");
-    return db;
+    if (!m_db) throw StoreError("preferences: the store's connection is not open");
+    return m_db;
 }
 
 std::optional<PrefValue> SqlitePreferencesStore::getNow(const QString& key) {
@@ -387,81 +429,72 @@ bool SqlitePreferencesStore::writeNow(const QString& what, const std::vector<Cha
     sqlite3* db = handle();
     // One transaction: one commit (and one sync) for every change, and nothing written if any fails. IMMEDIATE
     // takes the write lock at once, so another connection's lock shows here (and only here) as busy.
-    int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    int rc = runOnce(db, statement(Begin));
     if ((rc & 0xff) == SQLITE_BUSY) return false;
-    if (rc != SQLITE_OK) failedCall(what, db);
+    if (rc != SQLITE_DONE) failedCall(what, db);
     QString failure;
     bool damaged = false, busy = false;
-    {
-        Statement upsert, erase;
-        for (std::size_t i = 0; failure.isEmpty() && !busy && i < changes.size(); ++i) {
-            const Change& change = changes[i];
-            Statement& st = change.value ? upsert : erase;
-            if (!st.s && sqlite3_prepare_v2(db,
-                                            change.value ? "INSERT INTO prefs (key, kind, value) VALUES (?, ?, ?) "
-                                                           "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, "
-                                                           "value = excluded.value"
-                                                         : "DELETE FROM prefs WHERE key = ?",
-                                            -1, &st.s, nullptr) != SQLITE_OK) {
-                failure = QString::fromUtf8(sqlite3_errmsg(db));
-                damaged = isDamage(db);
-                break;
+    for (std::size_t i = 0; failure.isEmpty() && !busy && i < changes.size(); ++i) {
+        const Change& change = changes[i];
+        sqlite3_stmt* st = statement(change.value ? Upsert : Erase);
+        if (!st) {
+            failure = QString::fromUtf8(sqlite3_errmsg(db));
+            damaged = isDamage(db);
+            break;
+        }
+        const QByteArray key = change.key.toUtf8();
+        QByteArray converted;  // a text or a list given as a value, as UTF-8, alive until the step
+        const InUse use{st};   // reset and unbound before the bytes above go
+        rc = bindUtf8(st, 1, std::string_view(key.constData(), std::size_t(key.size())));
+        if (change.value) {
+            int kind = KText;
+            if (const auto* utf8 = std::get_if<std::string_view>(&*change.value)) {
+                if (rc == SQLITE_OK) rc = bindUtf8(st, 3, *utf8);
+            } else {
+                std::visit(
+                    [&](const auto& x) {
+                        using T = std::decay_t<decltype(x)>;
+                        if constexpr (std::is_same_v<T, QString>) {
+                            kind = KText;
+                            converted = x.toUtf8();
+                        } else if constexpr (std::is_same_v<T, qint64>) {
+                            kind = KInt;
+                            if (rc == SQLITE_OK) rc = sqlite3_bind_int64(st, 3, x);
+                        } else if constexpr (std::is_same_v<T, double>) {
+                            kind = KReal;
+                            if (rc == SQLITE_OK) rc = sqlite3_bind_double(st, 3, x);
+                        } else if constexpr (std::is_same_v<T, bool>) {
+                            kind = KFlag;
+                            if (rc == SQLITE_OK) rc = sqlite3_bind_int64(st, 3, x ? 1 : 0);
+                        } else {
+                            Json arr = Json::array();
+                            for (const QString& t : x) arr.push_back(t.toStdString());
+                            kind = KList;
+                            converted = dumpCompact(arr).toUtf8();
+                        }
+                    },
+                    std::get<PrefValue>(*change.value));
+                if (rc == SQLITE_OK && (kind == KText || kind == KList))
+                    rc = bindUtf8(st, 3, std::string_view(converted.constData(), std::size_t(converted.size())));
             }
-            const QByteArray key = change.key.toUtf8();
-            QByteArray converted;  // a text or a list given as a value, as UTF-8, alive until the step
-            rc = bindUtf8(st.s, 1, std::string_view(key.constData(), std::size_t(key.size())));
-            if (change.value) {
-                int kind = KText;
-                if (const auto* utf8 = std::get_if<std::string_view>(&*change.value)) {
-                    if (rc == SQLITE_OK) rc = bindUtf8(st.s, 3, *utf8);
-                } else {
-                    std::visit(
-                        [&](const auto& x) {
-                            using T = std::decay_t<decltype(x)>;
-                            if constexpr (std::is_same_v<T, QString>) {
-                                kind = KText;
-                                converted = x.toUtf8();
-                            } else if constexpr (std::is_same_v<T, qint64>) {
-                                kind = KInt;
-                                if (rc == SQLITE_OK) rc = sqlite3_bind_int64(st.s, 3, x);
-                            } else if constexpr (std::is_same_v<T, double>) {
-                                kind = KReal;
-                                if (rc == SQLITE_OK) rc = sqlite3_bind_double(st.s, 3, x);
-                            } else if constexpr (std::is_same_v<T, bool>) {
-                                kind = KFlag;
-                                if (rc == SQLITE_OK) rc = sqlite3_bind_int64(st.s, 3, x ? 1 : 0);
-                            } else {
-                                Json arr = Json::array();
-                                for (const QString& t : x) arr.push_back(t.toStdString());
-                                kind = KList;
-                                converted = dumpCompact(arr).toUtf8();
-                            }
-                        },
-                        std::get<PrefValue>(*change.value));
-                    if (rc == SQLITE_OK && (kind == KText || kind == KList))
-                        rc = bindUtf8(st.s, 3, std::string_view(converted.constData(), std::size_t(converted.size())));
-                }
-                if (rc == SQLITE_OK) rc = sqlite3_bind_int(st.s, 2, kind);
-            }
-            if (rc == SQLITE_OK) rc = sqlite3_step(st.s);
-            if (rc != SQLITE_DONE) {
-                busy = (rc & 0xff) == SQLITE_BUSY;
-                failure = QStringLiteral("\"") + change.key + QStringLiteral("\": ") + QString::fromUtf8(sqlite3_errmsg(db));
-                damaged = isDamage(db);
-                break;
-            }
-            sqlite3_reset(st.s);
-            sqlite3_clear_bindings(st.s);
+            if (rc == SQLITE_OK) rc = sqlite3_bind_int(st, 2, kind);
+        }
+        if (rc == SQLITE_OK) rc = sqlite3_step(st);
+        if (rc != SQLITE_DONE) {
+            busy = (rc & 0xff) == SQLITE_BUSY;
+            failure = QStringLiteral("\"") + change.key + QStringLiteral("\": ") + QString::fromUtf8(sqlite3_errmsg(db));
+            damaged = isDamage(db);
+            break;
         }
     }
     if (failure.isEmpty()) {
-        rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-        if (rc == SQLITE_OK) return true;
+        rc = runOnce(db, statement(Commit));
+        if (rc == SQLITE_DONE) return true;
         busy = (rc & 0xff) == SQLITE_BUSY;
         failure = QString::fromUtf8(sqlite3_errmsg(db));
         damaged = isDamage(db);
     }
-    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    runOnce(db, statement(Rollback));
     if (busy) return false;
     const QString message = what + QStringLiteral(" (nothing was written): ") + failure;
     if (damaged) throw DamageMet{what + QStringLiteral(" (nothing was written)"), failure};
@@ -562,20 +595,20 @@ bool SqlitePreferencesStore::read(const QString& key, const std::function<void(s
     open();
     const int kind = recovering([&]() -> int {
         sqlite3* db = handle();
-        Statement st;
         const QByteArray k = key.toUtf8();
-        const QString what = QStringLiteral("cannot read \"") + key + u'"';
-        if (sqlite3_prepare_v2(db, "SELECT kind, value FROM prefs WHERE key = ?", -1, &st.s, nullptr) != SQLITE_OK ||
-            bindUtf8(st.s, 1, std::string_view(k.constData(), std::size_t(k.size()))) != SQLITE_OK)
-            failedCall(what, db);
-        const int rc = sqlite3_step(st.s);
+        sqlite3_stmt* st = statement(Select);
+        if (!st) failedCall(QStringLiteral("cannot read \"") + key + u'"', db);
+        const InUse use{st};  // reset at the end: no read stays open on the file
+        if (bindUtf8(st, 1, std::string_view(k.constData(), std::size_t(k.size()))) != SQLITE_OK)
+            failedCall(QStringLiteral("cannot read \"") + key + u'"', db);
+        const int rc = sqlite3_step(st);
         if (rc == SQLITE_DONE) return -1;
-        if (rc != SQLITE_ROW) failedCall(what, db);
-        const int found = sqlite3_column_int(st.s, 0);
+        if (rc != SQLITE_ROW) failedCall(QStringLiteral("cannot read \"") + key + u'"', db);
+        const int found = sqlite3_column_int(st, 0);
         if (found == KText) {
             // The text as SQLite keeps it (UTF-8): no conversion and no copy.
-            const char* text = reinterpret_cast<const char*>(sqlite3_column_text(st.s, 1));
-            const int size = sqlite3_column_bytes(st.s, 1);
+            const char* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+            const int size = sqlite3_column_bytes(st, 1);
             onText(std::string_view(text ? text : "", std::size_t(size)));
         }
         return found;

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -13,6 +14,7 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 class QSqlError;
 class QTimer;
@@ -165,10 +167,17 @@ private:
     // The open connection's own SQLite handle (texts go in and out as UTF-8 through it).
     sqlite3* handle();
     sqlite3* rawHandle() const;
+    // The statements every write and read runs, prepared once for the open connection (finalized before it
+    // closes). Nothing when SQLite cannot prepare it (its reason is on the handle).
+    enum StatementKind { Begin, Commit, Rollback, Upsert, Erase, Select, StatementCount };
+    sqlite3_stmt* statement(StatementKind kind);
+    void finalizeStatements();
 
     QString m_movedAside;
     QString m_filePath;
     QString m_connection;
+    sqlite3* m_db = nullptr;  // the open connection's handle
+    std::array<sqlite3_stmt*, StatementCount> m_statements{};
     bool m_open = false;
     bool m_closing = false;
     std::deque<std::vector<Waiting>> m_waiting;

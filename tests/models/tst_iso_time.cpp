@@ -70,17 +70,53 @@ private Q_SLOTS:
         QCOMPARE(t->toUTC(), expected);
     }
 
+    // The day at a fixed offset (Kinshasa's, and others) from the text's own fields: the day of the instant
+    // read, moved to that offset, in every device zone; across midnight, a month, a year and a leap day.
+    void readsTheDayAtAnOffset_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<QDate>("expected");
+        QTest::newRow("a second before midnight") << "2025-03-04T22:59:59Z" << 3600 << QDate(2025, 3, 4);
+        QTest::newRow("midnight in Kinshasa") << "2025-03-04T23:00:00Z" << 3600 << QDate(2025, 3, 5);
+        QTest::newRow("micros, +00:00") << "2025-03-04T23:30:00.123456+00:00" << 3600 << QDate(2025, 3, 5);
+        QTest::newRow("east of Kinshasa, a day back") << "2025-03-05T00:59:00+02:00" << 3600 << QDate(2025, 3, 4);
+        QTest::newRow("east, the same day") << "2025-03-05T01:00:00+02:00" << 3600 << QDate(2025, 3, 5);
+        QTest::newRow("west, a day on") << "2025-03-04T18:00:00-05:30" << 3600 << QDate(2025, 3, 5);
+        QTest::newRow("new year") << "2024-12-31T23:15:00Z" << 3600 << QDate(2025, 1, 1);
+        QTest::newRow("leap day") << "2024-02-28T23:00:00Z" << 3600 << QDate(2024, 2, 29);
+        QTest::newRow("back over a month") << "2025-03-01T00:10:00+01:00" << -3600 << QDate(2025, 2, 28);
+        QTest::newRow("far east, two zones apart") << "2025-03-01T00:10:00+14:00" << -36000 << QDate(2025, 2, 28);
+        QTest::newRow("basic form") << "20250304T2330Z" << 3600 << QDate(2025, 3, 5);
+        // No zone: the device's local time (its day at the offset follows the device's zone).
+        QTest::newRow("local time") << "2025-03-05T23:30:00" << 3600 << QDate();
+        QTest::newRow("local date only") << "2025-03-04" << 3600 << QDate();
+    }
+    void readsTheDayAtAnOffset() {
+        QFETCH(QString, text);
+        QFETCH(int, offset);
+        QFETCH(QDate, expected);
+        const QByteArray utf8 = text.toUtf8();
+        for (const char* zone : {"UTC", "Africa/Kinshasa", "America/New_York", "Asia/Tokyo"}) {
+            setZone(zone);
+            const QDate read = parseIso8601(text)->toOffsetFromUtc(offset).date();
+            if (expected.isValid()) QCOMPARE(read, expected);
+            QCOMPARE(dayAtUtcOffset(std::string_view(utf8.constData(), std::size_t(utf8.size())), offset),
+                     std::optional<QDate>(read));
+        }
+    }
+
     void refusesNonTimes_data() {
         QTest::addColumn<QString>("text");
         for (const char* bad : {"", "yesterday", "2024-13-01T00:00:00Z", "2023-02-29", "2024-03-01T24:00:00Z",
                                 "2024-03-01T10:61:00Z", "2024-03-01T10:00:00+", "2024-03-01T10:00:00 Z",
                                 "2024-03-01T10:00:00.Z", "24-03-01", "2024-03-01T", "2024-03-01T10:00:00Zjunk",
-                                "2024-3-1", "2024-03-01T10:00:00+25:00"})
-            QTest::newRow(*bad ? bad : "empty") << QString::fromLatin1(bad);
+                                "2024-3-1", "2024-03-01T10:00:00+25:00", "2024-03-01T10:00:00Zé", "٢٠٢٤-03-01"})
+            QTest::newRow(*bad ? bad : "empty") << QString::fromUtf8(bad);
     }
     void refusesNonTimes() {
         QFETCH(QString, text);
         QVERIFY(!parseIso8601(text).has_value());
+        QCOMPARE(dayAtUtcOffset(text.toStdString(), 3600), std::nullopt);
         QVERIFY_THROWS_EXCEPTION(FormatError, parseIso8601OrThrow(text));
     }
 

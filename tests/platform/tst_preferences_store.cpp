@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sqlite3.h>
 
 #include <sys/stat.h>
 
@@ -52,6 +53,17 @@ bool execOn(const QString& file, const QString& sql) {
     }
     QSqlDatabase::removeDatabase(QStringLiteral("side"));
     return ok;
+}
+
+// A full checkpoint run on the file by a connection of its own: true when it completed, that is when no other
+// connection held a read or a write open on the file.
+bool checkpointCompletes(const QString& file) {
+    sqlite3* db = nullptr;
+    bool completed = false;
+    if (sqlite3_open(QFile::encodeName(file).constData(), &db) == SQLITE_OK)
+        completed = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return completed;
 }
 
 // Helper mode of this program: writes the entry "loop" again and again until it is killed.
@@ -444,6 +456,30 @@ private Q_SLOTS:
         // The store is usable after the failed write.
         store.set(QStringLiteral("after"), PrefValue(true));
         QCOMPARE(store.getBool(QStringLiteral("after")), std::optional<bool>(true));
+    }
+
+    // Between its calls the store holds nothing open on the file (another program's full checkpoint completes):
+    // after a write, a read that found its entry, one that found nothing, a removal and a refused write.
+    void nothingStaysOpenBetweenCalls() {
+        const QString file = path(QStringLiteral("between-calls"));
+        SqlitePreferencesStore store(file);
+        store.setEntries({{QStringLiteral("copy"), PrefValue(bigText)}, {QStringLiteral("copy_date"), PrefValue(QStringLiteral("hier"))}});
+        QVERIFY(checkpointCompletes(file));
+        QByteArray back;
+        const auto onText = [&back](std::string_view t) { back = QByteArray(t.data(), qsizetype(t.size())); };
+        QVERIFY(store.read(QStringLiteral("copy"), onText, [](const PrefValue&) {}));
+        QCOMPARE(back, bigText.toUtf8());
+        QVERIFY(checkpointCompletes(file));
+        QVERIFY(!store.read(QStringLiteral("absent"), onText, [](const PrefValue&) {}));
+        QVERIFY(checkpointCompletes(file));
+        store.remove(QStringLiteral("copy"));
+        QVERIFY(checkpointCompletes(file));
+        QVERIFY(execOn(file, QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON prefs WHEN old.key = 'copy_date' "
+                                            "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+        QVERIFY_THROWS_EXCEPTION(StoreError, store.set(QStringLiteral("copy_date"), PrefValue(QStringLiteral("demain"))));
+        QVERIFY(checkpointCompletes(file));
+        QCOMPARE(store.getString(QStringLiteral("copy_date")), std::optional<QString>(QStringLiteral("hier")));
+        QVERIFY(!store.get(QStringLiteral("copy")).has_value());
     }
 
     // A writer killed in the middle of its writes leaves every other entry readable and intact.

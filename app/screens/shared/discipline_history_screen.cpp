@@ -47,6 +47,12 @@ std::optional<QString> createdAtText(const Json& row) {
 
 QString colourText(QRgb colour) { return QColor::fromRgba(colour).name(QColor::HexArgb); }
 
+// A colour at 12 % opacity laid over white, as the opaque colour it shows.
+QColor badgeTint(QRgb colour) {
+    const auto over = [](int channel) { return qRound(channel * 0.12 + 255 * 0.88); };
+    return QColor(over(qRed(colour)), over(qGreen(colour)), over(qBlue(colour)));
+}
+
 }  // namespace
 
 DisciplineHistoryScreenState::DisciplineHistoryScreenState(QObject* parent)
@@ -63,13 +69,10 @@ DisciplineHistoryScreenState::DisciplineHistoryScreenState(QObject* parent)
                                       [](const Json& row) {
                                           return QVariant(colourText(typeColour(rows::text(row, {"type_action"}))));
                                       }),
-               // The badge's background: the type's colour at 12 % opacity (worked out here, not per card in QML).
+               // The badge's background: the type's colour at 12 % over the card's white, as one opaque colour
+               // (worked out here, not per card in QML; the badge's text is then drawn on no blended layer).
                RowListModel::computed("typeTint",
-                                      [](const Json& row) {
-                                          QColor tint = QColor::fromRgba(typeColour(rows::text(row, {"type_action"})));
-                                          tint.setAlphaF(0.12f);
-                                          return QVariant(tint);
-                                      }),
+                                      [](const Json& row) { return QVariant(badgeTint(typeColour(rows::text(row, {"type_action"})))); }),
                RowListModel::field("motif", {"motif"}),
                RowListModel::computed("author",
                                       [](const Json& row) {
@@ -106,9 +109,8 @@ QString DisciplineHistoryScreenState::cacheKey(const UserSession& session) {
 }
 
 std::optional<QDate> DisciplineHistoryScreenState::kinshasaDay(const QString& createdAt) {
-    const std::optional<QDateTime> time = parseIso8601(createdAt);
-    if (!time) return std::nullopt;
-    return DateFormatter::toKinshasa(*time).date();
+    const QByteArray utf8 = createdAt.toUtf8();
+    return dayAtUtcOffset(std::string_view(utf8.constData(), std::size_t(utf8.size())), DateFormatter::kinshasaOffset);
 }
 
 std::vector<DisciplineHistoryScreenState::LogRow> DisciplineHistoryScreenState::indexRows(Json rows) {
@@ -118,7 +120,9 @@ std::vector<DisciplineHistoryScreenState::LogRow> DisciplineHistoryScreenState::
     for (Json& row : rows) {
         if (!row.is_object()) continue;
         LogRow entry;
-        if (const std::optional<QString> text = createdAtText(row)) entry.day = kinshasaDay(*text);
+        // Read from the row's own UTF-8 text, with no copy and no QDateTime for a time with a zone.
+        if (const auto it = row.find("created_at"); it != row.end() && it->is_string())
+            entry.day = dayAtUtcOffset(it->get_ref<const std::string&>(), DateFormatter::kinshasaOffset);
         entry.type = rows::text(row, {"type_action"});
         entry.row = std::move(row);
         out.push_back(std::move(entry));

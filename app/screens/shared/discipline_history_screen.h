@@ -36,7 +36,7 @@ class DisciplineHistoryScreenState : public ScreenState {
     Q_OBJECT
     QML_ELEMENT
     // The shown cards. Roles: headline ("name (class)"), typeText, typeColor (#AARRGGBB), typeTint (that
-    // colour at 12 % opacity, a colour), motif ("" for no motif line), author ("Par : ..."), timeText, deletable.
+    // colour at 12 % over the card's white, opaque, a colour), motif ("" for no motif line), author ("Par : ..."), timeText, deletable.
     Q_PROPERTY(tavrin::RowListModel* logs READ logs CONSTANT)
     Q_PROPERTY(tavrin::TavTableCalendarModel* calendar READ calendar CONSTANT)
     Q_PROPERTY(tavrin::Question* deleteQuestion READ deleteQuestion CONSTANT)

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Layouts
 import Tavrin
 
 // "Suivi": the payments of a chosen day ("Par date") and the classes' payment state ("Par classe"). Every
@@ -121,16 +120,23 @@ Page {
                         height: content.implicitHeight + 28
                         x: (entry.width - width) / 2
                         y: AppTheme.cardMarginV
+                        // Laid out by anchors and columns, without layouts: a card is made for the frame it
+                        // scrolls into, so each item less is time saved there.
                         Column {
                             id: content
                             x: 16
                             y: 14
                             width: parent.width - 32
                             spacing: 6
-                            RowLayout {
+                            Item {
                                 width: parent.width
+                                height: Math.max(names.implicitHeight, deleteButton.implicitHeight)
                                 Column {
-                                    Layout.fillWidth: true
+                                    id: names
+                                    anchors.left: parent.left
+                                    anchors.right: deleteButton.left
+                                    anchors.rightMargin: 5
+                                    anchors.verticalCenter: parent.verticalCenter
                                     PlainLabel {
                                         objectName: "dayStudentName"
                                         width: parent.width
@@ -148,7 +154,10 @@ Page {
                                     }
                                 }
                                 ToolButton {
+                                    id: deleteButton
                                     objectName: "deletePaymentsButton"
+                                    anchors.right: parent.right
+                                    anchors.verticalCenter: parent.verticalCenter
                                     Accessible.name: "Supprimer les paiements du jour"
                                     contentItem: Icon {
                                         name: "delete"
@@ -160,20 +169,25 @@ Page {
                             TavDivider { width: parent.width }
                             Repeater {
                                 model: entry.lineTexts
-                                RowLayout {
+                                Item {
+                                    id: tranche
                                     required property int index
                                     required property string modelData
                                     width: content.width
-                                    spacing: 8
+                                    height: Math.max(18, line.implicitHeight)
                                     Icon {
-                                        name: entry.linePaid[index] ? "check_circle" : "schedule"
-                                        color: entry.linePaid[index] ? "#2E7D32" : "#EF6C00"
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        name: entry.linePaid[tranche.index] ? "check_circle" : "schedule"
+                                        color: entry.linePaid[tranche.index] ? "#2E7D32" : "#EF6C00"
                                         size: 18
                                     }
                                     PlainLabel {
+                                        id: line
                                         objectName: "dayTrancheLine"
-                                        Layout.fillWidth: true
-                                        text: modelData
+                                        x: 26
+                                        width: parent.width - 26
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        text: tranche.modelData
                                         wrapMode: Text.Wrap
                                         color: AppTheme.textPrimary
                                     }
