@@ -1,7 +1,7 @@
 #include "platform/backend_client.h"
 
+#include "core/clock.h"
 #include "core/time_limit.h"
-#include "platform/clock.h"
 
 #include <QNetworkReply>
 #include <QNetworkRequest>

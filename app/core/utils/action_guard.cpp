@@ -2,8 +2,8 @@
 
 #include "core/roles.h"
 
+#include "core/clock.h"
 #include "core/utils/date_formatter.h"
-#include "platform/clock.h"
 #include "services/session_service.h"
 
 namespace tavrin {

@@ -2,7 +2,7 @@
 
 #include "core/utils/notice_host.h"
 #include "core/utils/ui_helpers.h"
-#include "platform/clock.h"
+#include "core/clock.h"
 #include "platform/preferences_store.h"
 #include "platform/push_messaging.h"
 #include "routing/router.h"

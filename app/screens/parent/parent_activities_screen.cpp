@@ -7,7 +7,7 @@
 #include "core/utils/date_formatter.h"
 #include "core/utils/notice_host.h"
 #include "kit/row_reader.h"
-#include "platform/clock.h"
+#include "core/clock.h"
 #include "services/api_client.h"
 #include "services/cache_service.h"
 #include "services/connectivity_service.h"

@@ -5,7 +5,7 @@
 #include "core/utils/date_formatter.h"
 #include "kit/row_reader.h"
 #include "models/notification_model.h"
-#include "platform/clock.h"
+#include "core/clock.h"
 #include "platform/push_messaging.h"
 #include "services/api_client.h"
 #include "services/session_service.h"

@@ -8,7 +8,7 @@
 #include "core/utils/notice_host.h"
 #include "core/utils/ui_helpers.h"
 #include "kit/row_reader.h"
-#include "platform/clock.h"
+#include "core/clock.h"
 #include "screens/professeur/professeur_attendance_sheets.h"
 #include "screens/professeur/professeur_pedagogic_forms.h"
 #include "screens/professeur/professeur_week_copy.h"

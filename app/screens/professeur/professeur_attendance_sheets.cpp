@@ -4,7 +4,7 @@
 #include "core/days.h"
 #include "core/error_text.h"
 #include "kit/row_reader.h"
-#include "platform/clock.h"
+#include "core/clock.h"
 #include "services/api_client.h"
 #include "services/session_service.h"
 

@@ -4,7 +4,7 @@
 #include "core/app_exception.h"
 #include "core/utils/ui_helpers.h"
 #include "kit/row_reader.h"
-#include "platform/clock.h"
+#include "core/clock.h"
 #include "services/api_client.h"
 #include "services/offline_loader.h"
 #include "services/session_service.h"

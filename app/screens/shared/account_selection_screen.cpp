@@ -3,7 +3,7 @@
 #include "components/initials.h"
 #include "core/utils/notice_host.h"
 #include "core/utils/ui_helpers.h"
-#include "platform/clock.h"
+#include "core/clock.h"
 #include "core/roles.h"
 #include "kit/row_reader.h"
 #include "routing/router.h"

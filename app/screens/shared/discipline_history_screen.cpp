@@ -7,7 +7,7 @@
 #include "core/utils/date_formatter.h"
 #include "core/utils/ui_helpers.h"
 #include "kit/row_reader.h"
-#include "platform/clock.h"
+#include "core/clock.h"
 #include "screens/parent/parent_activities_screen.h"
 #include "services/api_client.h"
 #include "services/cache_service.h"

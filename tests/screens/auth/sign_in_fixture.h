@@ -5,7 +5,7 @@
 #include "core/utils/notice_host.h"
 #include "dev_backend.h"
 #include "platform/backend_client.h"
-#include "platform/clock.h"
+#include "core/clock.h"
 #include "platform/preferences_store.h"
 #include "platform/push_messaging.h"
 #include "platform/secure_store.h"

@@ -5,7 +5,7 @@
 #include "core/days.h"
 #include "core/utils/notice_host.h"
 #include "platform/backend_client.h"
-#include "platform/clock.h"
+#include "core/clock.h"
 #include "platform/secure_store.h"
 #include "routing/page_stack.h"
 #include "screens/caissier/suivi/caissier_suivi_classe_detail_page.h"

@@ -5,7 +5,7 @@
 #include "core/time_zones.h"
 #include "core/utils/notice_host.h"
 #include "devbackend/local_backend.h"
-#include "platform/clock.h"
+#include "core/clock.h"
 #include "platform/secure_store.h"
 #include "screens/directeur_discipline/directeur_rapport_mensuel_screen.h"
 #include "services/secure_storage_service.h"

@@ -4,7 +4,7 @@
 #include "core/utils/notice_host.h"
 #include "kit/row_reader.h"
 #include "platform/backend_client.h"
-#include "platform/clock.h"
+#include "core/clock.h"
 #include "platform/link_monitor.h"
 #include "platform/preferences_store.h"
 #include "platform/secure_store.h"

@@ -4,7 +4,7 @@
 // runs, the validation's count as it came and the reload after it.
 #include "core/utils/notice_host.h"
 #include "platform/backend_client.h"
-#include "platform/clock.h"
+#include "core/clock.h"
 #include "platform/preferences_store.h"
 #include "screens/professeur/professeur_presence_tab.h"
 #include "services/connectivity_service.h"

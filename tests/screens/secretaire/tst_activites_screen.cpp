@@ -4,7 +4,7 @@
 #include "../../core/time_zones.h"
 #include "core/utils/notice_host.h"
 #include "platform/backend_client.h"
-#include "platform/clock.h"
+#include "core/clock.h"
 #include "screens/secretaire/secretaire_activites_screen.h"
 #include "services/secure_storage_service.h"
 #include "support/test_support.h"

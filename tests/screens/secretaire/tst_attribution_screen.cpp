@@ -4,7 +4,7 @@
 // no session.
 #include "core/utils/notice_host.h"
 #include "platform/backend_client.h"
-#include "platform/clock.h"
+#include "core/clock.h"
 #include "screens/secretaire/secretaire_attribution_screen.h"
 #include "services/api_client.h"
 #include "services/secure_storage_service.h"

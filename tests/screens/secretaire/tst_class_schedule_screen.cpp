@@ -4,7 +4,7 @@
 #include "core/utils/notice_host.h"
 #include "kit/row_reader.h"
 #include "platform/backend_client.h"
-#include "platform/clock.h"
+#include "core/clock.h"
 #include "platform/secure_store.h"
 #include "screens/secretaire/secretaire_class_schedule_screen.h"
 #include "services/secure_storage_service.h"
