@@ -1,10 +1,10 @@
 // The app's entry point, called by the hosts through the engine layer.
-#include "startup/app_main.h"
+#include "core/app_main.h"
 
 #include "consent/consent_gate_host.h"
 #include "core/clock.h"
 #include "core/content_shown.h"
-#include "core/utils/notice_host.h"
+#include "kit/notice_host.h"
 #include "platform/preferences_store.h"
 #include "routing/router.h"
 #include "startup/self_test.h"

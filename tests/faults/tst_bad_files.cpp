@@ -6,7 +6,7 @@
 // root too (CI runs as root, for whom a read-only folder is still writable): no permission bits are relied on.
 #include "config/env_file.h"
 #include "core/clock.h"
-#include "core/utils/notice_host.h"
+#include "kit/notice_host.h"
 #include "platform/backend_client.h"
 #include "platform/preferences_store.h"
 #include "screens/caissier/suivi/caissier_suivi_classe_detail_page.h"

@@ -4,7 +4,7 @@
 // teacher's page: the class changed and the page closed during an upload, the refusals, the result notice.
 #include "config/env_file.h"
 #include "core/clock.h"
-#include "core/utils/notice_host.h"
+#include "kit/notice_host.h"
 #include "platform/file_transfer.h"
 #include "platform/preferences_store.h"
 #include "screens/professeur/professeur_bulletin_tab.h"

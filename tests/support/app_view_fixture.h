@@ -6,7 +6,7 @@
 #include "config/env_file.h"
 #include "consent/consent_gate_host.h"
 #include "core/clock.h"
-#include "core/utils/notice_host.h"
+#include "kit/notice_host.h"
 #include "platform/backend_client.h"
 #include "platform/link_monitor.h"
 #include "platform/preferences_store.h"

@@ -1,7 +1,7 @@
 #include "screens/auth/login_screen.h"
 
-#include "core/utils/notice_host.h"
-#include "core/utils/ui_helpers.h"
+#include "kit/notice_host.h"
+#include "kit/ui_helpers.h"
 #include "core/clock.h"
 #include "platform/preferences_store.h"
 #include "platform/push_messaging.h"

@@ -1,10 +1,10 @@
 #include "screens/secretaire/secretaire_convoquer_parent_screen.h"
 
 #include "core/app_exception.h"
-#include "core/error_text.h"
-#include "core/utils/action_guard.h"
-#include "core/utils/ui_helpers.h"
-#include "kit/row_reader.h"
+#include "platform/error_text.h"
+#include "services/action_guard.h"
+#include "kit/ui_helpers.h"
+#include "core/row_reader.h"
 #include "services/api_client.h"
 #include "services/session_service.h"
 

@@ -2,7 +2,7 @@
 // The sign-in's test fixture: the in-process stand-in backend over real HTTP with a sign-in scenario,
 // in-memory preferences and secure store, a settable push-messaging client, and helpers to read what was
 // sent.
-#include "core/utils/notice_host.h"
+#include "kit/notice_host.h"
 #include "dev_backend.h"
 #include "platform/backend_client.h"
 #include "core/clock.h"

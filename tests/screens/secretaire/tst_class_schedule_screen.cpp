@@ -1,8 +1,8 @@
 // The secretary's weekly timetable against the local stand-in backend: the day views (filtered, sorted and
 // grouped by class), the three loads that succeed or fail together, the add sheet (what it sends from each
 // tab, its choices, its checks) and the delete confirmation, with their notices and reloads.
-#include "core/utils/notice_host.h"
-#include "kit/row_reader.h"
+#include "kit/notice_host.h"
+#include "core/row_reader.h"
 #include "platform/backend_client.h"
 #include "core/clock.h"
 #include "platform/secure_store.h"

@@ -1,8 +1,8 @@
 #include "screens/caissier/paiements/caissier_classe_eleves_page.h"
 
 #include "core/app_exception.h"
-#include "core/utils/ui_helpers.h"
-#include "kit/row_reader.h"
+#include "kit/ui_helpers.h"
+#include "core/row_reader.h"
 #include "screens/caissier/paiements/caissier_enregistrer_paiement_sheet.h"
 #include "services/api_client.h"
 #include "services/session_service.h"

@@ -1,7 +1,7 @@
 #include "screens/caissier/paiements/caissier_paiements_screen.h"
 
-#include "core/utils/ui_helpers.h"
-#include "kit/row_reader.h"
+#include "kit/ui_helpers.h"
+#include "core/row_reader.h"
 #include "routing/page_stack.h"
 #include "services/api_client.h"
 #include "services/session_service.h"

@@ -1,7 +1,7 @@
 // The director's report screen on the real display, pushed over another page as the director's home does:
 // the period buttons and the range text, the busy button while the procedure is delayed, and the demo
 // school's report rendered page by page with pdftoppm.
-#include "core/utils/notice_host.h"
+#include "kit/notice_host.h"
 #include "devbackend/local_backend.h"
 #include "core/clock.h"
 #include "platform/secure_store.h"

@@ -1,4 +1,4 @@
-#include "core/utils/action_guard.h"
+#include "services/action_guard.h"
 
 #include "core/roles.h"
 
