@@ -25,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/utils/download_helper.h"
+#include "platform/download_helper.h"
 
 namespace tavrin::bench::bare {
 

@@ -41,10 +41,10 @@
 #include <utility>
 #include <vector>
 
+#include "core/clock.h"
 #include "core/json.h"
 #include "dev_backend.h"
 #include "platform/backend_client.h"
-#include "platform/clock.h"
 #include "platform/link_monitor.h"
 #include "platform/preferences_store.h"
 #include "platform/secure_store.h"

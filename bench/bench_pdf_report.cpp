@@ -16,8 +16,8 @@
 
 #include "bare_report.h"
 #include "core/json.h"
-#include "core/utils/download_helper.h"
 #include "median_reporter.h"
+#include "platform/download_helper.h"
 #include "platform/pdf_report_frame.h"
 #include "screens/directeur_discipline/directeur_rapport_mensuel_screen.h"
 

@@ -9,9 +9,9 @@
 //   TAVRIN_BENCH_QUIT=1          quit the app right after a line
 //   TAVRIN_BENCH_NOTICE=1        the lasting notice shown with the first page ("tavrin-bench notice text=...")
 // Without them it runs the app unchanged.
+#include "core/app_main.h"
 #include "core/content_shown.h"
 #include "first_frame_probe.h"
-#include "startup/app_main.h"
 #include "tavrin_engine.h"
 
 #include <QGuiApplication>

@@ -2,8 +2,8 @@
 // a screen shows. Rules: a 2xx reply gives its decoded JSON or a TransportError; any other status gives a
 // BackendError (only for a JSON object with a text "message") or a TransportError; the mapping gives an
 // AppException with one of the gateway's codes, and every failure has a text form.
-#include "core/error_text.h"
 #include "platform/backend_client.h"
+#include "platform/error_text.h"
 #include "services/api_client.h"
 #include "support.h"
 

@@ -1,6 +1,6 @@
 #include "components/connectivity_overlay.h"
 
-#include "platform/clock.h"
+#include "core/clock.h"
 
 #include <QPointer>
 

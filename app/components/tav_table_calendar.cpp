@@ -1,6 +1,6 @@
 #include "components/tav_table_calendar.h"
 
-#include "platform/clock.h"
+#include "core/clock.h"
 
 namespace tavrin {
 

@@ -1,7 +1,7 @@
 #include "consent/consent_gate_host.h"
 
 #include "config/env_file.h"
-#include "platform/clock.h"
+#include "core/clock.h"
 #include "platform/preferences_store.h"
 
 #include "platform/desktop_services.h"

@@ -1,6 +1,6 @@
 #include "core/content_shown.h"
 
-#include "startup/app_main.h"
+#include "core/app_main.h"
 
 namespace tavrin {
 

@@ -1,6 +1,6 @@
 #include "core/days.h"
 
-#include "platform/clock.h"
+#include "core/clock.h"
 
 namespace tavrin::days {
 

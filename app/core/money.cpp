@@ -1,6 +1,6 @@
 #include "core/money.h"
 
-#include "kit/row_reader.h"
+#include "core/row_reader.h"
 
 #include <array>
 #include <charconv>

@@ -7,7 +7,7 @@
 //     auto raced = raceTimeLimit(std::move(reading), 5s);
 //     const TimeLimited<Value> r = co_await std::move(raced);
 //     if (r.end == TimeLimited<Value>::End::TimedOut) ...
-#include "platform/clock.h"
+#include "core/clock.h"
 
 #include <QObject>
 #include <QTimer>

@@ -1,6 +1,6 @@
 #include "kit/row_list_model.h"
 
-#include "kit/row_reader.h"
+#include "core/row_reader.h"
 
 #include <algorithm>
 

@@ -23,8 +23,8 @@
 // An ask that waits more than once checks the guard between its own waits (stopUnless): the screen closed
 // in between, the load stops there, nothing further is asked. runLoad names every task before awaiting it;
 // an ask that captures must be held by the Load (it is), never built inside a co_await.
-#include "core/error_text.h"
-#include "core/utils/ui_helpers.h"
+#include "platform/error_text.h"
+#include "kit/ui_helpers.h"
 #include "kit/screen_state.h"
 #include "services/session_service.h"
 

@@ -1,6 +1,6 @@
 #include "kit/screen_state.h"
 
-#include "core/utils/notice_host.h"
+#include "kit/notice_host.h"
 #include "platform/heap_trim.h"
 
 namespace tavrin {

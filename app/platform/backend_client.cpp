@@ -3,7 +3,7 @@
 #include "core/app_exception.h"
 #include "core/off_thread.h"
 #include "core/time_limit.h"
-#include "platform/clock.h"
+#include "core/clock.h"
 #include "platform/reply_reader.h"
 
 #include <QNetworkReply>

@@ -1,4 +1,5 @@
-#include "platform/clock.h"
+// The app clock of core/clock.h on the system: its time and its timers, and the settable time of the tests.
+#include "core/clock.h"
 
 #include <QPointer>
 #include <QTimer>

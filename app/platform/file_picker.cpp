@@ -1,6 +1,6 @@
 #include "platform/file_picker.h"
 
-#include "components/file_chooser.h"
+#include "platform/file_chooser.h"
 #include "core/app_exception.h"
 #include "platform/portal_file_chooser.h"
 

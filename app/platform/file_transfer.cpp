@@ -1,7 +1,7 @@
 #include "platform/file_transfer.h"
 
 #include "core/time_limit.h"
-#include "platform/clock.h"
+#include "core/clock.h"
 #include "platform/reply_reader.h"
 
 #include <QNetworkReply>

@@ -1,6 +1,6 @@
 #include "platform/link_monitor.h"
 
-#include "platform/clock.h"
+#include "core/clock.h"
 
 #include <QNetworkInformation>
 #include <QNetworkInterface>

@@ -1,6 +1,6 @@
 #include "platform/pdf_report_frame.h"
 
-#include "platform/clock.h"
+#include "core/clock.h"
 
 #include <QDateTime>
 #include <algorithm>

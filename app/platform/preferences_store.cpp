@@ -1,7 +1,7 @@
 #include "platform/preferences_store.h"
 
+#include "core/clock.h"
 #include "core/json.h"
-#include "platform/clock.h"
 
 #include <QDir>
 #include <QFileInfo>

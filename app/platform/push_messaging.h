@@ -1,6 +1,9 @@
 #pragma once
-// The push-messaging client and the cloud app it belongs to. The desktop has no messaging component:
-// every request of the client fails there. Tests replace the client with a double.
+// The push-messaging client. The desktop has no messaging component:
+// every request of the client fails there. Tests replace the client with a double. The options of the cloud app
+// it belongs to are the installation's settings (config/firebase_options.h).
+#include "config/firebase_options.h"
+
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
@@ -15,16 +18,6 @@ namespace tavrin {
 class MessagingUnavailable : public std::runtime_error {
 public:
     MessagingUnavailable() : std::runtime_error("no messaging component on this platform") {}
-};
-
-struct FirebaseOptions {
-    QString apiKey;
-    QString appId;
-    QString messagingSenderId;
-    QString projectId;
-    QString authDomain;
-    QString storageBucket;
-    QString measurementId;
 };
 
 class PushMessaging : public QObject {

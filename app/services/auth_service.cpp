@@ -1,12 +1,12 @@
 #include "services/auth_service.h"
 
+#include "core/clock.h"
+#include "core/time_limit.h"
 #include "platform/backend_client.h"
-#include "platform/clock.h"
 #include "platform/preferences_store.h"
 #include "platform/push_messaging.h"
 #include "services/account_storage_service.h"
 #include "services/auth_notifier.h"
-#include "core/time_limit.h"
 #include "services/session_service.h"
 
 #include <memory>

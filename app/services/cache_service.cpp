@@ -1,7 +1,7 @@
 #include "services/cache_service.h"
 
+#include "core/clock.h"
 #include "core/iso_time.h"
-#include "platform/clock.h"
 #include "platform/preferences_store.h"
 
 namespace tavrin {

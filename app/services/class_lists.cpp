@@ -1,6 +1,6 @@
 #include "services/class_lists.h"
 
-#include "kit/row_reader.h"
+#include "core/row_reader.h"
 #include "services/api_client.h"
 
 namespace tavrin::class_lists {

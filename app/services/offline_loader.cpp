@@ -1,7 +1,7 @@
 #include "services/offline_loader.h"
 
 #include "core/app_exception.h"
-#include "platform/clock.h"
+#include "core/clock.h"
 #include "services/cache_service.h"
 #include "services/connectivity_service.h"
 #include "services/session_service.h"

@@ -1,8 +1,8 @@
 #include "services/rapport_paiement_classe_service.h"
 
 #include "core/money.h"
-#include "core/utils/download_helper.h"
-#include "kit/row_reader.h"
+#include "core/row_reader.h"
+#include "platform/download_helper.h"
 
 #include <QHash>
 #include <algorithm>

@@ -1,10 +1,10 @@
 #include "services/report_card_uploader.h"
 
 #include "core/app_exception.h"
-#include "core/error_text.h"
 #include "core/json.h"
 #include "platform/backend_client.h"
 #include "platform/desktop_services.h"
+#include "platform/error_text.h"
 #include "platform/file_transfer.h"
 #include "services/api_client.h"
 #include "services/session_service.h"

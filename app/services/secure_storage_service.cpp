@@ -1,6 +1,6 @@
 #include "services/secure_storage_service.h"
 
-#include "platform/clock.h"
+#include "core/clock.h"
 #include "core/time_limit.h"
 
 #include <QObject>

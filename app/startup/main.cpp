@@ -1,15 +1,15 @@
 // The app's entry point, called by the hosts through the engine layer.
-#include "startup/app_main.h"
+#include "core/app_main.h"
 
+#include "consent/consent_gate_host.h"
+#include "core/clock.h"
 #include "core/content_shown.h"
-#include "core/utils/notice_host.h"
-#include "platform/clock.h"
+#include "kit/notice_host.h"
 #include "platform/preferences_store.h"
 #include "platform/qml_network.h"
 #include "routing/router.h"
 #include "startup/self_test.h"
 #include "startup/startup.h"
-#include "consent/consent_gate_host.h"
 
 #include <QDirIterator>
 #include <QFileInfo>

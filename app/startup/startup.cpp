@@ -3,7 +3,7 @@
 #include "config/env_file.h"
 #include "config/firebase_options.h"
 #include "config/supabase_config.h"
-#include "core/utils/notice_host.h"
+#include "kit/notice_host.h"
 #include "platform/backend_client.h"
 #include "platform/preferences_store.h"
 #include "platform/push_messaging.h"

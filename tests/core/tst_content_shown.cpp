@@ -1,7 +1,7 @@
 // The content-shown hook: what a host installs through the C interface hears every report, in UTF-8, and
 // stops hearing once it removes its callback; the app-wide signal carries the same report.
+#include "core/app_main.h"
 #include "core/content_shown.h"
-#include "startup/app_main.h"
 
 #include <QSignalSpy>
 #include <QTest>

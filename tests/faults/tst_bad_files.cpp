@@ -5,9 +5,9 @@
 // is a file, has the name taken by a folder, or has no room left. Every fault is made so that it holds for
 // root too (CI runs as root, for whom a read-only folder is still writable): no permission bits are relied on.
 #include "config/env_file.h"
-#include "core/utils/notice_host.h"
+#include "core/clock.h"
+#include "kit/notice_host.h"
 #include "platform/backend_client.h"
-#include "platform/clock.h"
 #include "platform/preferences_store.h"
 #include "screens/caissier/suivi/caissier_suivi_classe_detail_page.h"
 #include "screens/directeur_discipline/directeur_rapport_mensuel_screen.h"

@@ -5,8 +5,8 @@
 // screen gets its stated notice or fallback, never a crash and never a success for a failure. The faults hold
 // for root as well: the keyring double refuses as a locked keyring does, the full store is a page limit on the
 // store's own connection, and the full or read-only disk is a small disk of its own (mounting it takes root).
-#include "core/utils/notice_host.h"
-#include "platform/clock.h"
+#include "core/clock.h"
+#include "kit/notice_host.h"
 #include "platform/preferences_store.h"
 #include "routing/router.h"
 #include "screens/auth/login_screen.h"

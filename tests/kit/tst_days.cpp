@@ -1,9 +1,9 @@
 // The day writer and the bare-day reader under several device time zones: a calendar day written or read
 // is the same day in every zone; the device's today follows the zone, near midnight and across a
 // daylight-saving change.
+#include "core/clock.h"
 #include "core/days.h"
 #include "core/time_zones.h"
-#include "platform/clock.h"
 #include "support/test_support.h"
 
 #include <QTest>

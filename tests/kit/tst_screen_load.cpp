@@ -5,9 +5,9 @@
 // loading flag is checked on every path. The backend is played by waits on the settable clock.
 #include "core/app_exception.h"
 #include "core/json.h"
-#include "core/utils/notice_host.h"
+#include "kit/notice_host.h"
 #include "kit/screen_load.h"
-#include "platform/clock.h"
+#include "core/clock.h"
 #include "services/secure_storage_service.h"
 #include "support/await.h"
 #include "support/in_memory_secure_store.h"

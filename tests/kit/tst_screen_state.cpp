@@ -1,8 +1,8 @@
 // The screen base's rules: "latest answer wins" with two delayed answers in both orders, the guard that
 // stops a coroutine whose screen or view went away during its wait, and the freed heap handed back when a load
 // ends.
+#include "core/clock.h"
 #include "kit/screen_state.h"
-#include "platform/clock.h"
 #include "support/await.h"
 #include "support/test_support.h"
 

@@ -2,9 +2,9 @@
 // call follows a redirect (a second stand-in, the redirect's target, hears nothing), every reply stops at its
 // size limit with the process's memory bounded, and a download past its limit leaves no file behind.
 #include "core/app_exception.h"
-#include "core/error_text.h"
+#include "platform/error_text.h"
 #include "core/time_limit.h"
-#include "core/utils/download_helper.h"
+#include "platform/download_helper.h"
 #include "devbackend/local_backend.h"
 #include "platform/backend_client.h"
 #include "platform/file_transfer.h"

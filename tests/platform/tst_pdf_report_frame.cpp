@@ -1,7 +1,7 @@
 // The PDF report frame read back with poppler's tools: the text of each page, the fonts, the page count and
 // the place of every word; its layout rules (wrapping, breaking words, rows split over pages, a band kept with
 // its table, the summary kept whole) and its failures.
-#include "platform/clock.h"
+#include "core/clock.h"
 #include "platform/pdf_report_frame.h"
 #include "support/pdf_tools.h"
 #include "support/test_support.h"

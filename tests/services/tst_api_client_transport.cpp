@@ -1,9 +1,9 @@
 // The backend client under ApiClient, over real HTTP against the stand-in: what each request carries, how
 // replies are classified, the total time limit, connection reuse, and the text form of every error.
 #include "core/app_exception.h"
-#include "core/error_text.h"
 #include "devbackend/local_backend.h"
 #include "platform/backend_client.h"
+#include "platform/error_text.h"
 #include "support/test_support.h"
 
 #include <QTest>

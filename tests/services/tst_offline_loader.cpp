@@ -1,7 +1,7 @@
 // The offline-copy loader: check, then save; the fallback to the copy; its own failures.
 #include "core/app_exception.h"
-#include "core/error_text.h"
 #include "core/iso_time.h"
+#include "platform/error_text.h"
 #include "platform/link_monitor.h"
 #include "platform/preferences_store.h"
 #include "platform/secure_store.h"

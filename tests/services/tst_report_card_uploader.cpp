@@ -3,8 +3,8 @@
 // picking, a stalled transfer) with the stored files registered and counted, a whole-upload failure, and the
 // teacher's page: the class changed and the page closed during an upload, the refusals, the result notice.
 #include "config/env_file.h"
-#include "core/utils/notice_host.h"
-#include "platform/clock.h"
+#include "core/clock.h"
+#include "kit/notice_host.h"
 #include "platform/file_transfer.h"
 #include "platform/preferences_store.h"
 #include "screens/professeur/professeur_bulletin_tab.h"

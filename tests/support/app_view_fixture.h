@@ -5,9 +5,9 @@
 // The finders the view tests share are in view_finders.h.
 #include "config/env_file.h"
 #include "consent/consent_gate_host.h"
-#include "core/utils/notice_host.h"
+#include "core/clock.h"
+#include "kit/notice_host.h"
 #include "platform/backend_client.h"
-#include "platform/clock.h"
 #include "platform/link_monitor.h"
 #include "platform/preferences_store.h"
 #include "platform/secure_store.h"

@@ -1,6 +1,6 @@
 #pragma once
 // Waiting for tasks, the settable clock and queued resumptions in tests.
-#include "platform/clock.h"
+#include "core/clock.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -13,9 +13,9 @@
 // Also: the fault on each request of the screen in turn (everyRequest), the screen closed while its request
 // is under way (closedMidRequest), and the link going down and coming back in the middle of a load (linkDrop).
 // Time limits run out on the settable clock; the stand-in holds the unanswered replies until released.
-#include "core/error_text.h"
 #include "kit/row_list_model.h"
 #include "kit/screen_state.h"
+#include "platform/error_text.h"
 #include "screens/shared/shared_lists_fixture.h"
 
 #include <QMetaObject>

@@ -1,6 +1,6 @@
 #include "support/in_memory_secure_store.h"
 
-#include "platform/clock.h"
+#include "core/clock.h"
 
 #include <chrono>
 

@@ -1,6 +1,6 @@
 #pragma once
 // Small helpers shared by the tests.
-#include "platform/clock.h"
+#include "core/clock.h"
 // The doubles of the platform layers, for every test that replaces one.
 #include "support/fake_link_monitor.h"
 #include "support/in_memory_preferences_store.h"

@@ -8,10 +8,10 @@
 // (nothing the app hands to the desktop starts a viewer). Files are chosen through the file picker's own test
 // layer. The app's clock and the stand-in's days stand on the last Wednesday (see walkStart). Run it inside a
 // private session (scripts/with-session) for a keyring of its own.
+#include "core/app_main.h"
 #include "core/content_shown.h"
 #include "dev_backend.h"
 #include "platform/file_picker.h"
-#include "startup/app_main.h"
 #include "tavrin_engine.h"
 #include "walk_driver.h"
 

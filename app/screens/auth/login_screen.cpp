@@ -1,8 +1,8 @@
 #include "screens/auth/login_screen.h"
 
-#include "core/utils/notice_host.h"
-#include "core/utils/ui_helpers.h"
-#include "platform/clock.h"
+#include "kit/notice_host.h"
+#include "kit/ui_helpers.h"
+#include "core/clock.h"
 #include "platform/preferences_store.h"
 #include "platform/push_messaging.h"
 #include "routing/router.h"

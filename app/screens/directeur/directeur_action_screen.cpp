@@ -1,8 +1,8 @@
 #include "screens/directeur/directeur_action_screen.h"
 
-#include "core/error_text.h"
-#include "core/utils/notice_host.h"
-#include "core/utils/ui_helpers.h"
+#include "platform/error_text.h"
+#include "kit/notice_host.h"
+#include "kit/ui_helpers.h"
 #include "kit/screen_load.h"
 #include "routing/page_stack.h"
 #include "screens/shared/discipline_sheet_state.h"

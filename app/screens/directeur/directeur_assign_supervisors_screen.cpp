@@ -1,8 +1,8 @@
 #include "screens/directeur/directeur_assign_supervisors_screen.h"
 
-#include "core/error_text.h"
-#include "core/utils/ui_helpers.h"
-#include "kit/row_reader.h"
+#include "platform/error_text.h"
+#include "kit/ui_helpers.h"
+#include "core/row_reader.h"
 #include "kit/screen_load.h"
 #include "services/api_client.h"
 #include "services/class_lists.h"

@@ -2,9 +2,9 @@
 
 #include "core/app_exception.h"
 #include "core/days.h"
-#include "core/error_text.h"
-#include "kit/row_reader.h"
-#include "platform/clock.h"
+#include "platform/error_text.h"
+#include "core/row_reader.h"
+#include "core/clock.h"
 #include "services/api_client.h"
 #include "services/session_service.h"
 

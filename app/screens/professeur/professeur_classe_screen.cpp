@@ -2,9 +2,9 @@
 
 #include "components/offline_banner.h"
 #include "core/app_exception.h"
-#include "core/error_text.h"
-#include "core/utils/ui_helpers.h"
-#include "kit/row_reader.h"
+#include "platform/error_text.h"
+#include "kit/ui_helpers.h"
+#include "core/row_reader.h"
 #include "kit/screen_load.h"
 #include "screens/professeur/professeur_week_copy.h"
 #include "services/class_lists.h"

@@ -2,7 +2,7 @@
 
 #include "core/app_exception.h"
 #include "core/days.h"
-#include "core/error_text.h"
+#include "platform/error_text.h"
 #include "services/api_client.h"
 #include "services/session_service.h"
 

@@ -2,9 +2,9 @@
 
 #include "components/offline_banner.h"
 #include "core/app_exception.h"
-#include "core/utils/ui_helpers.h"
-#include "kit/row_reader.h"
-#include "platform/clock.h"
+#include "kit/ui_helpers.h"
+#include "core/row_reader.h"
+#include "core/clock.h"
 #include "services/api_client.h"
 #include "services/offline_loader.h"
 #include "services/session_service.h"

@@ -1,7 +1,7 @@
 #include "screens/secretaire/secretaire_actions_screen.h"
 
-#include "core/utils/notice_host.h"
-#include "core/utils/ui_helpers.h"
+#include "kit/notice_host.h"
+#include "kit/ui_helpers.h"
 #include "kit/screen_load.h"
 #include "platform/backend_client.h"
 #include "routing/page_stack.h"

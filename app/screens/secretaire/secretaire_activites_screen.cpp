@@ -1,7 +1,7 @@
 #include "screens/secretaire/secretaire_activites_screen.h"
 
 #include "core/days.h"
-#include "kit/row_reader.h"
+#include "core/row_reader.h"
 #include "screens/parent/parent_activities_screen.h"
 #include "services/api_client.h"
 #include "services/session_service.h"

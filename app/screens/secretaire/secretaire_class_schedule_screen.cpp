@@ -1,9 +1,9 @@
 #include "screens/secretaire/secretaire_class_schedule_screen.h"
 
-#include "core/error_text.h"
-#include "core/utils/notice_host.h"
-#include "core/utils/ui_helpers.h"
-#include "kit/row_reader.h"
+#include "platform/error_text.h"
+#include "kit/notice_host.h"
+#include "kit/ui_helpers.h"
+#include "core/row_reader.h"
 #include "kit/screen_load.h"
 #include "services/api_client.h"
 #include "services/session_service.h"

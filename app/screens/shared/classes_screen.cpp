@@ -1,6 +1,6 @@
 #include "screens/shared/classes_screen.h"
 
-#include "core/utils/ui_helpers.h"
+#include "kit/ui_helpers.h"
 #include "kit/screen_load.h"
 #include "routing/page_stack.h"
 #include "screens/shared/shared_rows.h"

@@ -2,9 +2,9 @@
 
 #include "core/app_exception.h"
 #include "core/days.h"
-#include "core/error_text.h"
-#include "core/utils/ui_helpers.h"
-#include "kit/row_reader.h"
+#include "platform/error_text.h"
+#include "kit/ui_helpers.h"
+#include "core/row_reader.h"
 #include "services/api_client.h"
 #include "services/class_lists.h"
 #include "services/session_service.h"

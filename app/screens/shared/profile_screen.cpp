@@ -1,6 +1,6 @@
 #include "screens/shared/profile_screen.h"
 
-#include "core/utils/ui_helpers.h"
+#include "kit/ui_helpers.h"
 #include "routing/router.h"
 #include "screens/shared/account_selection_screen.h"
 #include "services/account_storage_service.h"

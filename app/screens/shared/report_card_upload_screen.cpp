@@ -1,10 +1,10 @@
 #include "screens/shared/report_card_upload_screen.h"
 
 #include "core/app_exception.h"
-#include "core/error_text.h"
-#include "core/utils/notice_host.h"
-#include "core/utils/ui_helpers.h"
-#include "kit/row_reader.h"
+#include "platform/error_text.h"
+#include "kit/notice_host.h"
+#include "kit/ui_helpers.h"
+#include "core/row_reader.h"
 #include "services/api_client.h"
 #include "services/session_service.h"
 

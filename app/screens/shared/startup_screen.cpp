@@ -1,6 +1,6 @@
 #include "screens/shared/startup_screen.h"
 
-#include "platform/clock.h"
+#include "core/clock.h"
 #include "routing/router.h"
 #include "services/account_storage_service.h"
 #include "services/session_service.h"

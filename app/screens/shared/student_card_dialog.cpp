@@ -1,8 +1,8 @@
 #include "screens/shared/student_card_dialog.h"
 
-#include "core/utils/notice_host.h"
-#include "core/utils/ui_helpers.h"
-#include "kit/row_reader.h"
+#include "kit/notice_host.h"
+#include "kit/ui_helpers.h"
+#include "core/row_reader.h"
 #include "platform/desktop_services.h"
 #include "screens/shared/students_list_screen.h"
 

@@ -1,9 +1,9 @@
 #include "screens/shared/students_block_list_screen.h"
 
 #include "core/app_exception.h"
-#include "core/error_text.h"
-#include "core/utils/ui_helpers.h"
-#include "kit/row_reader.h"
+#include "platform/error_text.h"
+#include "kit/ui_helpers.h"
+#include "core/row_reader.h"
 #include "kit/screen_load.h"
 #include "screens/shared/shared_rows.h"
 #include "services/api_client.h"

@@ -1,8 +1,8 @@
 #include "screens/shared/students_list_screen.h"
 
 #include "components/initials.h"
-#include "core/utils/ui_helpers.h"
-#include "kit/row_reader.h"
+#include "kit/ui_helpers.h"
+#include "core/row_reader.h"
 #include "kit/screen_load.h"
 #include "screens/shared/shared_rows.h"
 #include "services/api_client.h"

@@ -1,7 +1,7 @@
 #include "screens/surveillant/surveillant_action_screen.h"
 
-#include "core/utils/action_guard.h"
-#include "core/utils/ui_helpers.h"
+#include "services/action_guard.h"
+#include "kit/ui_helpers.h"
 #include "kit/screen_load.h"
 #include "screens/shared/discipline_sheet_state.h"
 #include "services/api_client.h"

@@ -1,8 +1,8 @@
 // The calendar, the action tile and the student lists under a real display.
 #include "components/tav_table_calendar.h"
-#include "kit/row_list_model.h"
-#include "kit/row_reader.h"
+#include "core/row_reader.h"
 #include "core/utils/app_haptics.h"
+#include "kit/row_list_model.h"
 #include "support/test_support.h"
 #include "support/view_harness.h"
 

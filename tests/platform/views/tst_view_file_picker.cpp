@@ -5,7 +5,7 @@
 // - a desktop portal that the test puts on the bus answers the request, or cancels it, or refuses it (the
 //   app's own chooser then opens);
 // - a chooser that cannot be made: the page says so in French and the reason goes to standard error.
-#include "core/utils/notice_host.h"
+#include "kit/notice_host.h"
 #include "devbackend/local_backend.h"
 #include "platform/file_picker.h"
 #include "platform/portal_file_chooser.h"

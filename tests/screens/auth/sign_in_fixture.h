@@ -2,10 +2,10 @@
 // The sign-in's test fixture: the in-process stand-in backend over real HTTP with a sign-in scenario,
 // in-memory preferences and secure store, a settable push-messaging client, and helpers to read what was
 // sent.
-#include "core/utils/notice_host.h"
+#include "kit/notice_host.h"
 #include "dev_backend.h"
 #include "platform/backend_client.h"
-#include "platform/clock.h"
+#include "core/clock.h"
 #include "platform/preferences_store.h"
 #include "platform/push_messaging.h"
 #include "platform/secure_store.h"

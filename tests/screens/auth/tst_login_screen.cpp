@@ -1,4 +1,4 @@
-#include "core/utils/ui_helpers.h"
+#include "kit/ui_helpers.h"
 #include "screens/auth/login_screen.h"
 #include "routing/router.h"
 #include "screens/auth/sign_in_fixture.h"

@@ -2,7 +2,7 @@
 // summary, the footer on every page, Helvetica only; an empty class on one page with its notice only; a long
 // class repeating its header row; the file written into the downloads folder only, replaced when produced
 // again, and nothing written without that folder. Pages are rendered to /tmp for a look.
-#include "platform/clock.h"
+#include "core/clock.h"
 #include "services/rapport_paiement_classe_service.h"
 #include "support/await.h"
 #include "support/desktop_double.h"

@@ -3,9 +3,9 @@
 // no longer selected changes nothing, and a deletion after it sends the day shown; the class tab and the
 // class overview with an empty year label; failures keep what was shown; the report from the class page.
 #include "core/days.h"
-#include "core/utils/notice_host.h"
+#include "kit/notice_host.h"
 #include "platform/backend_client.h"
-#include "platform/clock.h"
+#include "core/clock.h"
 #include "platform/secure_store.h"
 #include "routing/page_stack.h"
 #include "screens/caissier/suivi/caissier_suivi_classe_detail_page.h"

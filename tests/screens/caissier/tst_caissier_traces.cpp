@@ -1,7 +1,7 @@
 // The cashier's screens against the local stand-in backend over real HTTP: what each load, save and payment
 // sends, in which order; nothing sent for a refused input; a payment never sent twice; a sheet or page
 // closed during its request changes nothing.
-#include "core/utils/notice_host.h"
+#include "kit/notice_host.h"
 #include "platform/backend_client.h"
 #include "platform/secure_store.h"
 #include "routing/page_stack.h"

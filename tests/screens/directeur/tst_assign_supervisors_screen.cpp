@@ -1,7 +1,7 @@
 // The supervisors' class assignment model against the local stand-in backend over HTTP: the supervisors then
 // the classes, kept only together; a supervisor's assignments; switching a class on and off, refused
 // changes; the chip already chosen; and late answers for a supervisor who is no longer the chosen one.
-#include "core/utils/notice_host.h"
+#include "kit/notice_host.h"
 #include "platform/backend_client.h"
 #include "screens/directeur/directeur_assign_supervisors_screen.h"
 #include "services/secure_storage_service.h"

@@ -1,7 +1,7 @@
 // The director of discipline's action screen model against the local stand-in backend over HTTP: every class
 // of the school, the tiles always open the sheet (Sunday or not), the failure texts, an unusable session that
 // sends nothing, the buttons that push their screens, and the tile grid's two layouts.
-#include "core/utils/notice_host.h"
+#include "kit/notice_host.h"
 #include "platform/backend_client.h"
 #include "routing/page_stack.h"
 #include "screens/directeur/directeur_action_screen.h"

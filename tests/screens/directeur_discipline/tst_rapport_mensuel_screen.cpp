@@ -3,9 +3,9 @@
 // generation's paths (request sent without the context step, refusals, bad replies, no downloads folder, a
 // failed write, a refused opening, a second report, the screen left or the period changed mid-way).
 #include "core/time_zones.h"
-#include "core/utils/notice_host.h"
+#include "kit/notice_host.h"
 #include "devbackend/local_backend.h"
-#include "platform/clock.h"
+#include "core/clock.h"
 #include "platform/secure_store.h"
 #include "screens/directeur_discipline/directeur_rapport_mensuel_screen.h"
 #include "services/secure_storage_service.h"

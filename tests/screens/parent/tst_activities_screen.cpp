@@ -3,9 +3,9 @@
 // day choices, and closing the screen during its requests; and the pure rules of the day under several zones.
 #include "core/app_exception.h"
 #include "core/time_zones.h"
-#include "core/utils/notice_host.h"
+#include "kit/notice_host.h"
 #include "platform/backend_client.h"
-#include "platform/clock.h"
+#include "core/clock.h"
 #include "platform/link_monitor.h"
 #include "platform/preferences_store.h"
 #include "platform/secure_store.h"

@@ -3,7 +3,7 @@
 // into the downloads folder, a failed one writing nothing, refused addresses opening and reading nothing, and
 // the desktop refusing to open a card.
 #include "config/env_file.h"
-#include "core/utils/notice_host.h"
+#include "kit/notice_host.h"
 #include "platform/backend_client.h"
 #include "platform/preferences_store.h"
 #include "screens/parent/parent_notes_screen.h"

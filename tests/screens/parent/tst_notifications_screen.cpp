@@ -3,9 +3,9 @@
 // push message, closing during a request; and the day labels, the bubble's hour and badge under several zones.
 #include "core/iso_time.h"
 #include "core/time_zones.h"
-#include "core/utils/notice_host.h"
+#include "kit/notice_host.h"
 #include "platform/backend_client.h"
-#include "platform/clock.h"
+#include "core/clock.h"
 #include "platform/preferences_store.h"
 #include "platform/secure_store.h"
 #include "screens/parent/parent_notifications_screen.h"

@@ -1,7 +1,7 @@
 // The teacher's action screen model against the local stand-in backend: guards, school type, today's lessons,
 // the offline copy, failures, refusals and closing the screen during its requests.
 #include "core/time_zones.h"
-#include "core/utils/notice_host.h"
+#include "kit/notice_host.h"
 #include "platform/backend_client.h"
 #include "platform/link_monitor.h"
 #include "platform/preferences_store.h"

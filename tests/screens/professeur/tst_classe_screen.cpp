@@ -1,10 +1,10 @@
 // The teacher's timetable tab against the local stand-in backend: the week grouped into days, the offline copy
 // it shares with the day view (each tab shows what the other saved; a bad reply never replaces a good copy),
 // failures, and the class's students sheet (a full class, an empty one, a stand-in that never answers).
-#include "core/utils/notice_host.h"
-#include "kit/row_reader.h"
+#include "kit/notice_host.h"
+#include "core/row_reader.h"
 #include "platform/backend_client.h"
-#include "platform/clock.h"
+#include "core/clock.h"
 #include "platform/link_monitor.h"
 #include "platform/preferences_store.h"
 #include "platform/secure_store.h"

@@ -3,9 +3,9 @@
 // the absence sheet's rows and selection, concurrent pick-ups, and forms closed while their request runs.
 #include "core/days.h"
 #include "core/time_zones.h"
-#include "core/utils/notice_host.h"
+#include "kit/notice_host.h"
 #include "platform/backend_client.h"
-#include "platform/clock.h"
+#include "core/clock.h"
 #include "platform/link_monitor.h"
 #include "platform/preferences_store.h"
 #include "platform/secure_store.h"

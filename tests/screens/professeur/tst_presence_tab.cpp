@@ -2,9 +2,9 @@
 // ticks kept across reloads and dropped across terms, late answers of a term no longer chosen, a bad row over a
 // good offline copy, a failed load of a new term that sets the selector back, validation refused while a load
 // runs, the validation's count as it came and the reload after it.
-#include "core/utils/notice_host.h"
+#include "kit/notice_host.h"
 #include "platform/backend_client.h"
-#include "platform/clock.h"
+#include "core/clock.h"
 #include "platform/preferences_store.h"
 #include "screens/professeur/professeur_presence_tab.h"
 #include "services/connectivity_service.h"

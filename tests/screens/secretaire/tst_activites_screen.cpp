@@ -2,9 +2,9 @@
 // filter, what the two calls send and the heading under several device time zones, a superseded load, the
 // silent failures, the chips and the calendar, and no session.
 #include "../../core/time_zones.h"
-#include "core/utils/notice_host.h"
+#include "kit/notice_host.h"
 #include "platform/backend_client.h"
-#include "platform/clock.h"
+#include "core/clock.h"
 #include "screens/secretaire/secretaire_activites_screen.h"
 #include "services/secure_storage_service.h"
 #include "support/test_support.h"

@@ -2,9 +2,9 @@
 // loads and their failures, the ordered list of chosen ids, what every call sends, the sheets' load and save
 // failures, "Enregistrer" held back after a failed load, the silent reload after each way of closing, and
 // no session.
-#include "core/utils/notice_host.h"
+#include "kit/notice_host.h"
 #include "platform/backend_client.h"
-#include "platform/clock.h"
+#include "core/clock.h"
 #include "screens/secretaire/secretaire_attribution_screen.h"
 #include "services/api_client.h"
 #include "services/secure_storage_service.h"

@@ -1,10 +1,10 @@
 // The secretary's weekly timetable against the local stand-in backend: the day views (filtered, sorted and
 // grouped by class), the three loads that succeed or fail together, the add sheet (what it sends from each
 // tab, its choices, its checks) and the delete confirmation, with their notices and reloads.
-#include "core/utils/notice_host.h"
-#include "kit/row_reader.h"
+#include "kit/notice_host.h"
+#include "core/row_reader.h"
 #include "platform/backend_client.h"
-#include "platform/clock.h"
+#include "core/clock.h"
 #include "platform/secure_store.h"
 #include "screens/secretaire/secretaire_class_schedule_screen.h"
 #include "services/secure_storage_service.h"

@@ -2,7 +2,7 @@
 // the secretary's route as the stand-in records it (which calls follow a context step, what each sends) and
 // the error line of a refused signed address in the backend client's own words.
 #include "config/env_file.h"
-#include "core/utils/notice_host.h"
+#include "kit/notice_host.h"
 #include "platform/backend_client.h"
 #include "platform/preferences_store.h"
 #include "screens/secretaire/secretaire_bulletins_screen.h"

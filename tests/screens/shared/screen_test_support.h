@@ -1,7 +1,7 @@
 #pragma once
 // Helpers shared by the tests of the shared screens.
 #include "dev_backend.h"
-#include "core/utils/notice_host.h"
+#include "kit/notice_host.h"
 #include "platform/backend_client.h"
 #include "platform/secure_store.h"
 #include "routing/router.h"

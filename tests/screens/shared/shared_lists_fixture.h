@@ -1,8 +1,8 @@
 #pragma once
 // The fixture of the shared list screens' tests: the stand-in backend with a session of a chosen role, the
 // requests it received, and every notice shown (drained on the settable clock).
-#include "core/utils/notice_host.h"
-#include "platform/clock.h"
+#include "kit/notice_host.h"
+#include "core/clock.h"
 #include "platform/link_monitor.h"
 #include "platform/preferences_store.h"
 #include "services/connectivity_service.h"

@@ -1,6 +1,6 @@
 #include "support/await.h"
-#include "core/utils/notice_host.h"
-#include "core/utils/ui_helpers.h"
+#include "kit/notice_host.h"
+#include "kit/ui_helpers.h"
 #include "platform/backend_client.h"
 #include "platform/secure_store.h"
 #include "routing/router.h"

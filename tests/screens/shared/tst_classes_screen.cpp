@@ -1,7 +1,7 @@
 // The classes, students and blocking screens' models against the stand-in backend: the requests in order,
 // what each tile, card and button shows or sends, and every notice.
 #include "core/app_exception.h"
-#include "core/error_text.h"
+#include "platform/error_text.h"
 #include "routing/page_stack.h"
 #include "screens/shared/classes_screen.h"
 #include "screens/shared/student_card_dialog.h"

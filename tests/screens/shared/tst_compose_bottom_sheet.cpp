@@ -3,7 +3,7 @@
 // settable clock, a refused send tried again, and the after-send step of the messages screen.
 #include "screens/shared/messages_screen.h"
 
-#include "kit/row_reader.h"
+#include "core/row_reader.h"
 
 #include "shared_lists_fixture.h"
 

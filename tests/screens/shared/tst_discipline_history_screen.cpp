@@ -2,9 +2,9 @@
 // time zones: the day and type filter, the cards, the offline copy and failures, the delete controls, and the
 // deletion with both offline copies compared as stored text.
 #include "core/app_exception.h"
-#include "core/error_text.h"
+#include "platform/error_text.h"
 #include "core/time_zones.h"
-#include "kit/row_reader.h"
+#include "core/row_reader.h"
 #include "screens/shared/discipline_history_screen.h"
 
 #include "shared_lists_fixture.h"

@@ -6,7 +6,7 @@
 #include "screens/shared/screen_test_support.h"
 #include "screens/surveillant/surveillant_discipline_sheet.h"
 #include "devbackend/local_backend.h"
-#include "kit/row_reader.h"
+#include "core/row_reader.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,9 +1,9 @@
 // The sent-messages screen's model against the stand-in backend, on the settable clock and under several
 // device time zones: the day shown, the sort, the offline copy, failures, deletion and the delete controls.
 #include "core/app_exception.h"
-#include "core/error_text.h"
+#include "platform/error_text.h"
 #include "core/time_zones.h"
-#include "kit/row_reader.h"
+#include "core/row_reader.h"
 #include "screens/shared/messages_screen.h"
 
 #include "shared_lists_fixture.h"

@@ -1,5 +1,5 @@
 #include "support/await.h"
-#include "core/utils/notice_host.h"
+#include "kit/notice_host.h"
 #include "platform/backend_client.h"
 #include "platform/secure_store.h"
 #include "routing/router.h"

@@ -2,8 +2,8 @@
 // guards on the settable clock around Kinshasa's midnight under several device zones, the role read late,
 // the supervisor's own classes, the empty state and the failures.
 #include "core/time_zones.h"
-#include "core/utils/notice_host.h"
-#include "core/utils/ui_helpers.h"
+#include "kit/notice_host.h"
+#include "kit/ui_helpers.h"
 #include "platform/backend_client.h"
 #include "screens/surveillant/surveillant_action_screen.h"
 #include "services/secure_storage_service.h"

@@ -1,7 +1,7 @@
 #include "screens/caissier/paiements/caissier_classe_eleves_page.h"
 
 #include "core/app_exception.h"
-#include "kit/row_reader.h"
+#include "core/row_reader.h"
 #include "kit/screen_load.h"
 #include "screens/caissier/paiements/caissier_enregistrer_paiement_sheet.h"
 #include "services/api_client.h"

@@ -1,6 +1,6 @@
 #include "screens/caissier/paiements/caissier_paiements_screen.h"
 
-#include "kit/row_reader.h"
+#include "core/row_reader.h"
 #include "kit/screen_load.h"
 #include "routing/page_stack.h"
 #include "services/class_lists.h"

@@ -1,6 +1,6 @@
 #include "screens/caissier/suivi/caissier_suivi_par_classe_tab.h"
 
-#include "kit/row_reader.h"
+#include "core/row_reader.h"
 #include "kit/screen_load.h"
 #include "routing/page_stack.h"
 #include "screens/caissier/paiements/caissier_paiements_screen.h"

@@ -1,6 +1,6 @@
 #include "screens/caissier/suivi/caissier_suivi_rows.h"
 
-#include "kit/row_reader.h"
+#include "core/row_reader.h"
 
 #include <algorithm>
 

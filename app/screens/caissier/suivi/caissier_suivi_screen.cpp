@@ -1,10 +1,10 @@
 #include "screens/caissier/suivi/caissier_suivi_screen.h"
 
 #include "core/days.h"
-#include "core/error_text.h"
+#include "platform/error_text.h"
 #include "core/roles.h"
-#include "core/utils/ui_helpers.h"
-#include "kit/row_reader.h"
+#include "kit/ui_helpers.h"
+#include "core/row_reader.h"
 #include "kit/screen_load.h"
 #include "screens/caissier/suivi/caissier_suivi_rows.h"
 #include "services/api_client.h"

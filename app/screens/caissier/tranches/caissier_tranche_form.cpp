@@ -1,8 +1,8 @@
 #include "screens/caissier/tranches/caissier_tranche_form.h"
 
 #include "core/days.h"
-#include "core/utils/ui_helpers.h"
-#include "kit/row_reader.h"
+#include "kit/ui_helpers.h"
+#include "core/row_reader.h"
 #include "kit/screen_load.h"
 #include "screens/caissier/tranches/caissier_tranche_rows.h"
 #include "screens/caissier/tranches/caissier_tranches_screen.h"

@@ -3,7 +3,7 @@
 #include "core/days.h"
 #include "core/iso_time.h"
 #include "core/utils/date_formatter.h"
-#include "kit/row_reader.h"
+#include "core/row_reader.h"
 
 namespace tavrin::caissier {
 

@@ -1,8 +1,8 @@
 #include "screens/caissier/tranches/caissier_tranches_screen.h"
 
 #include "core/money.h"
-#include "core/utils/ui_helpers.h"
-#include "kit/row_reader.h"
+#include "kit/ui_helpers.h"
+#include "core/row_reader.h"
 #include "routing/page_stack.h"
 #include "screens/caissier/tranches/caissier_tranche_form.h"
 #include "screens/caissier/tranches/caissier_tranche_rows.h"

@@ -1,4 +1,4 @@
-#include "core/utils/notice_host.h"
+#include "kit/notice_host.h"
 #include "routing/router.h"
 #include "screens/auth/login_screen.h"
 #include "screens/auth/sign_in_fixture.h"

@@ -1,26 +1,22 @@
-// The director's report screen on the real display, pushed over another page as the director's home does:
+// The director's report screen in the app's window, pushed over the director's home as that home does:
 // the period buttons and the range text, the busy button while the procedure is delayed, and the demo
 // school's report rendered page by page with pdftoppm.
-#include "core/utils/notice_host.h"
 #include "devbackend/local_backend.h"
-#include "platform/clock.h"
-#include "platform/secure_store.h"
+#include "kit/notice_host.h"
+#include "routing/page_stack.h"
 #include "screens/directeur_discipline/directeur_rapport_mensuel_screen.h"
-#include "services/secure_storage_service.h"
+#include "support/app_view_fixture.h"
 #include "support/desktop_double.h"
 #include "support/pdf_tools.h"
 #include "support/test_support.h"
 #include "support/view_finders.h"
-#include "support/view_harness.h"
 
 #include <QDir>
 #include <QFile>
-#include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QTest>
 
 using namespace tavrin;
-using test::findClickable;
 using tavrin::directeur::RapportMensuelScreenState;
 
 namespace {
@@ -29,22 +25,6 @@ namespace {
 const QString kDirector = QStringLiteral(
     R"({"userId":"5c2e9f0a-0d6b-4e43-9a59-100000000004","role":"Directeur_Discipline","schoolId":"5c2e9f0a-0d6b-4e43-9a59-000000000001","fullName":"Tshisekedi Marie","schoolName":"Complexe Scolaire Démo","matricule":"DIR001"})");
 
-const QByteArray kHost = R"(
-import QtQuick
-import QtQuick.Controls
-import Tavrin
-ApplicationWindow {
-    width: 900; height: 640; visible: true
-    StackView {
-        id: stack
-        objectName: "stack"
-        anchors.fill: parent
-        initialItem: Page { objectName: "home" }
-        Component.onCompleted: stack.push(Qt.resolvedUrl("qrc:/qt/qml/Tavrin/screens/directeur_discipline/DirecteurRapportMensuelScreen.qml"))
-    }
-}
-)";
-
 QString downloads() { return QDir::homePath() + QStringLiteral("/Downloads"); }
 
 }  // namespace
@@ -52,59 +32,46 @@ QString downloads() { return QDir::homePath() + QStringLiteral("/Downloads"); }
 class TestViewRapportMensuelScreen : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<test::LocalBackend> m_backend;
-    std::shared_ptr<InMemorySecureStore> m_secure;
+    test::AppViewFixture m_fx;
     std::unique_ptr<test::RecordingDesktopScope> m_desktop;
-    std::unique_ptr<QQmlApplicationEngine> m_engine;
-    QQuickWindow* m_window = nullptr;
 
     RapportMensuelScreenState* model() const {
-        QQuickItem* page = test::findItem(m_window, QStringLiteral("directeurRapportMensuelScreen"));
+        QQuickItem* page = m_fx.shown(QStringLiteral("directeurRapportMensuelScreen"));
         return page ? page->findChild<RapportMensuelScreenState*>() : nullptr;
     }
 
 private Q_SLOTS:
     void initTestCase() {
         test::isolateAppFolders();
-        test::captureQmlWarnings();
         QDir().mkpath(downloads());
-        m_backend = std::make_unique<test::LocalBackend>(test::demoScenario());
-        m_secure = std::make_shared<InMemorySecureStore>();
-        m_secure->entries.insert(QStringLiteral("user_session"), kDirector);
-        SecureStorageService::instance().setStoreForTesting(m_secure);
+        m_fx.startSignedIn(kDirector, {.size = QSize(900, 640),
+                                       .route = QStringLiteral("/directeur/home"),
+                                       .clock = test::utc(2026, 3, 5, 9, 0)});
         m_desktop = std::make_unique<test::RecordingDesktopScope>();
-        Clock::instance().setFake(test::utc(2026, 3, 5, 9, 0));
-
-        m_engine = std::make_unique<QQmlApplicationEngine>();
-        test::prepareViewEngine(*m_engine);
-        m_engine->loadData(kHost);
-        QCOMPARE(m_engine->rootObjects().size(), 1);
-        m_window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().first());
-        QVERIFY(m_window);
-        QVERIFY(QTest::qWaitForWindowExposed(m_window));
-        QTRY_VERIFY(test::findItem(m_window, QStringLiteral("directeurRapportMensuelScreen")));
+        QVERIFY(PageStack::instance().push(
+            PageStack::modulePage(QStringLiteral("screens/directeur_discipline/DirecteurRapportMensuelScreen.qml"))));
+        QTRY_VERIFY(m_fx.shown(QStringLiteral("directeurRapportMensuelScreen")));
         QTRY_VERIFY(model());
         // The push's transition over: the stack takes input again.
-        QQuickItem* stack = test::findItem(m_window, QStringLiteral("stack"));
+        QQuickItem* stack = test::findItem(m_fx.window, QStringLiteral("routerStack"));
         QTRY_VERIFY(stack && !stack->property("busy").toBool());
     }
     void cleanupTestCase() {
-        m_engine.reset();
+        m_fx.stop();
         m_desktop.reset();
-        Clock::instance().setReal();
     }
 
     // A tap on a period selects it and changes the range text under the buttons.
     void periodButtons() {
-        auto* range = test::findItem(m_window, QStringLiteral("rangeText"));
+        auto* range = m_fx.shown(QStringLiteral("rangeText"));
         QVERIFY(range);
         QCOMPARE(range->property("text").toString(), QStringLiteral("Journée du 05/03/2026"));
-        test::clickItem(findClickable(m_window->contentItem(), QStringLiteral("Cette semaine")));
+        test::clickItem(m_fx.clickable(QStringLiteral("Cette semaine")));
         QTRY_COMPARE(range->property("text").toString(), QStringLiteral("Du 02/03/2026 au 05/03/2026"));
         QCOMPARE(model()->periodIndex(), 1);
-        test::clickItem(findClickable(m_window->contentItem(), QStringLiteral("Ce mois")));
+        test::clickItem(m_fx.clickable(QStringLiteral("Ce mois")));
         QTRY_COMPARE(range->property("text").toString(), QStringLiteral("Du 1er au 5 (mars 2026)"));
-        test::screenshot(m_window, QStringLiteral("rapport_mensuel_month"));
+        test::screenshot(m_fx.window, QStringLiteral("rapport_mensuel_month"));
         QVERIFY2(test::qmlWarnings().isEmpty(), qPrintable(test::qmlWarnings().join(QLatin1Char('\n'))));
     }
 
@@ -113,17 +80,18 @@ private Q_SLOTS:
         dev::DevJson scenario = test::demoScenario();
         auto& entry = scenario["procedures"]["get_rapport_disciplinaire_ecole"]["replies"][0];
         entry["delay_ms"] = 1500;
-        m_backend->reset(scenario);
-        auto* button = test::findItem(m_window, QStringLiteral("downloadButton"));
+        m_fx.backend.setScenario(scenario);
+        m_fx.backend.clearRequests();
+        auto* button = m_fx.shown(QStringLiteral("downloadButton"));
         QVERIFY(button);
         QCOMPARE(button->property("text").toString(), QStringLiteral("Télécharger le rapport PDF"));
         test::clickItem(button);
         QTRY_VERIFY(model()->generating());
         QCOMPARE(button->property("text").toString(), QStringLiteral("Génération en cours..."));
         QVERIFY(!button->isEnabled());
-        QVERIFY(test::findItem(m_window, QStringLiteral("generatingProgress"))->isVisible());
-        test::screenshot(m_window, QStringLiteral("rapport_mensuel_busy"));
-        test::clickItem(findClickable(m_window->contentItem(), QStringLiteral("Aujourd'hui")));
+        QVERIFY(test::findItem(m_fx.window, QStringLiteral("generatingProgress"))->isVisible());
+        test::screenshot(m_fx.window, QStringLiteral("rapport_mensuel_busy"));
+        test::clickItem(m_fx.clickable(QStringLiteral("Aujourd'hui")));
         QTRY_COMPARE(model()->periodIndex(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(!model()->generating(), 10000);
         QVERIFY(button->isEnabled());

@@ -2,7 +2,7 @@
 // pending card first, a pdf card with its two buttons, a png card with its image loaded from the stand-in's
 // storage, and a jpg card whose address the app refuses (the broken-image box); "Voir" hands the card's
 // address to the desktop.
-#include "core/utils/notice_host.h"
+#include "kit/notice_host.h"
 #include "devbackend/local_backend.h"
 #include "support/app_view_fixture.h"
 #include "support/desktop_double.h"

@@ -1,7 +1,7 @@
 // The teacher's "Classe" tab on the real display, against the demo school of the local stand-in backend: the
 // week under its day headings, and a lesson card that opens its class's students (count and numbered cards)
 // until the sheet's close cross closes it.
-#include "core/utils/notice_host.h"
+#include "kit/notice_host.h"
 #include "devbackend/local_backend.h"
 #include "screens/professeur/professeur_classe_screen.h"
 #include "support/app_view_fixture.h"

@@ -3,7 +3,7 @@
 // the test dialog, the upcoming interrogation sheet, the absence sheet at 70 % and 95 % of the window, and the
 // pick-up sheet that stays open after a pick-up.
 #include "core/days.h"
-#include "core/utils/notice_host.h"
+#include "kit/notice_host.h"
 #include "screens/professeur/professeur_action_screen.h"
 #include "support/app_view_fixture.h"
 

@@ -1,7 +1,7 @@
 // The teacher's "Notes" tab on the real display, against the demo school of the local stand-in backend: the
 // presence page with a class expanded and a report card ticked, then the upload page after an upload whose
 // files partly failed (the error box with its lines, the counts notice).
-#include "core/utils/notice_host.h"
+#include "kit/notice_host.h"
 #include "devbackend/local_backend.h"
 #include "support/app_view_fixture.h"
 #include "support/picker_doubles.h"

@@ -1,7 +1,7 @@
 // The teacher's home on the real display, against the demo school of the local stand-in backend: the four tabs,
 // the day's lessons in the wide and the narrow layout, a lesson button that reaches the model, and a page pushed
 // over the shell and popped by each back request, the shell keeping its tab.
-#include "core/utils/notice_host.h"
+#include "kit/notice_host.h"
 #include "routing/page_stack.h"
 #include "routing/router.h"
 #include "screens/professeur/professeur_action_screen.h"

@@ -2,7 +2,7 @@
 // page stack, against the demo school "secondaire" of the local stand-in: Monday's class cards in sort order,
 // the empty Saturday, the add sheet opened on Wednesday (incomplete, then saved), the delete dialog, and the
 // back arrow.
-#include "core/utils/notice_host.h"
+#include "kit/notice_host.h"
 #include "routing/page_stack.h"
 #include "screens/secretaire/secretaire_class_schedule_screen.h"
 #include "support/app_view_fixture.h"

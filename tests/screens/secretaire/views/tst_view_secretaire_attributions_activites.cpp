@@ -2,7 +2,7 @@
 // the secretary's home, against the demo "secondaire" school of the local stand-in backend: "Attributions"
 // with its two tabs and a sheet with its ticks saved, "Titulaires" alone, the activities with rows and with no
 // class, at 1280 and 600 pixels wide.
-#include "core/utils/notice_host.h"
+#include "kit/notice_host.h"
 #include "devbackend/local_backend.h"
 #include "routing/page_stack.h"
 #include "screens/secretaire/secretaire_activites_screen.h"

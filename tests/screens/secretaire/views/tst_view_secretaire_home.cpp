@@ -3,7 +3,7 @@
 // "Date invalide"), both convocation steps and "Déjà convoqué", each pushed from its tile. Screenshots are
 // saved for a person to look at.
 #include "core/days.h"
-#include "core/utils/notice_host.h"
+#include "kit/notice_host.h"
 #include "routing/page_stack.h"
 #include "screens/secretaire/secretaire_actions_screen.h"
 #include "screens/secretaire/secretaire_convoquer_parent_screen.h"

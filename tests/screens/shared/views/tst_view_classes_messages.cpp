@@ -2,7 +2,7 @@
 // tabs of a role's frame (AdaptiveShell) on the app's page stack, against the demo school of the stand-in,
 // at 1280 and 600 wide. Screenshots go to TAVRIN_SCREENSHOT_DIR when it is set.
 #include "support/app_view_fixture.h"
-#include "core/utils/notice_host.h"
+#include "kit/notice_host.h"
 #include "platform/link_monitor.h"
 #include "routing/page_stack.h"
 #include "routing/router.h"

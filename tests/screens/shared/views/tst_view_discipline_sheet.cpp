@@ -2,7 +2,7 @@
 // the local stand-in backend: "Renvoi" walked to its confirmation and recorded (the result dialog then shows
 // over the page, the sheet gone), and "Absence" walked to its list, a failed load shown above the sheet, the
 // confirmation answered no by Escape (the sheet stays) and then yes.
-#include "core/utils/notice_host.h"
+#include "kit/notice_host.h"
 #include "platform/backend_client.h"
 #include "platform/secure_store.h"
 #include "services/secure_storage_service.h"

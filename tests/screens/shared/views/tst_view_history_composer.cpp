@@ -3,7 +3,7 @@
 // button, the composer opened from the messages tab, against the demo school of the stand-in, at 1280 and
 // 600 wide. Screenshots go to TAVRIN_SCREENSHOT_DIR when it is set.
 #include "support/app_view_fixture.h"
-#include "core/utils/notice_host.h"
+#include "kit/notice_host.h"
 #include "platform/link_monitor.h"
 #include "routing/page_stack.h"
 #include "screens/shared/discipline_history_screen.h"

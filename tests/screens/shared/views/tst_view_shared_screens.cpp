@@ -1,6 +1,6 @@
 // The splash, the account screen and the profile under a real display: what they show, and that their
 // controls reach their models.
-#include "core/utils/notice_host.h"
+#include "kit/notice_host.h"
 #include "platform/preferences_store.h"
 #include "platform/secure_store.h"
 #include "routing/router.h"

@@ -1,8 +1,8 @@
-#include "core/utils/action_guard.h"
-#include "support/await.h"
 #include "core/time_zones.h"
 #include "platform/secure_store.h"
+#include "services/action_guard.h"
 #include "services/secure_storage_service.h"
+#include "support/await.h"
 #include "support/in_memory_secure_store.h"
 #include "support/test_support.h"
 

@@ -1,4 +1,4 @@
-#include "core/error_text.h"
+#include "platform/error_text.h"
 
 #include "core/app_exception.h"
 #include "platform/backend_client.h"

@@ -1,6 +1,6 @@
+#include "kit/notice_host.h"
+#include "kit/ui_helpers.h"
 #include "support/await.h"
-#include "core/utils/notice_host.h"
-#include "core/utils/ui_helpers.h"
 #include "support/test_support.h"
 
 #include <QQuickItem>

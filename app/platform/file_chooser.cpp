@@ -1,4 +1,4 @@
-#include "components/file_chooser.h"
+#include "platform/file_chooser.h"
 
 #include <QDir>
 

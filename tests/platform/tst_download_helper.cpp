@@ -1,5 +1,5 @@
+#include "platform/download_helper.h"
 #include "support/await.h"
-#include "core/utils/download_helper.h"
 #include "support/test_support.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "core/utils/notice_host.h"
+#include "kit/notice_host.h"
 
-#include "core/utils/ui_helpers.h"
-#include "platform/clock.h"
+#include "core/clock.h"
+#include "kit/ui_helpers.h"
 
 #include <QJSEngine>
 #include <QQmlEngine>

@@ -1,6 +1,6 @@
 // The app's own file chooser model over real folders: what a folder offers, the ticks kept across folders
 // and given back in ticking order, and when it ends.
-#include "components/file_chooser.h"
+#include "platform/file_chooser.h"
 
 #include <QDir>
 #include <QFile>

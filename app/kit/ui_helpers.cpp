@@ -1,6 +1,6 @@
-#include "core/utils/ui_helpers.h"
+#include "kit/ui_helpers.h"
 
-#include "core/utils/notice_host.h"
+#include "kit/notice_host.h"
 
 namespace tavrin {
 

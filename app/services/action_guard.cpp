@@ -1,9 +1,9 @@
-#include "core/utils/action_guard.h"
+#include "services/action_guard.h"
 
 #include "core/roles.h"
 
+#include "core/clock.h"
 #include "core/utils/date_formatter.h"
-#include "platform/clock.h"
 #include "services/session_service.h"
 
 namespace tavrin {

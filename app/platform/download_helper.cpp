@@ -1,4 +1,4 @@
-#include "core/utils/download_helper.h"
+#include "platform/download_helper.h"
 
 #include "core/app_exception.h"
 #include "platform/desktop_services.h"

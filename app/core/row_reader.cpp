@@ -1,4 +1,4 @@
-#include "kit/row_reader.h"
+#include "core/row_reader.h"
 
 #include <charconv>
 #include <cmath>

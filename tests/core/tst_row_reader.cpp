@@ -1,6 +1,6 @@
 // The lenient row reader of the screens, and the list model the screens fill through it.
+#include "core/row_reader.h"
 #include "kit/row_list_model.h"
-#include "kit/row_reader.h"
 
 #include <QSignalSpy>
 #include <QTest>

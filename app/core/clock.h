@@ -1,5 +1,6 @@
 #pragma once
 // The one clock of the app. Real by default; tests switch it to a settable time and advance it.
+// Every floor reads the time through this; the system's time and timers behind it are in platform/clock.cpp.
 #include <QDateTime>
 #include <QObject>
 #include <chrono>

@@ -1,5 +1,5 @@
 // A notice asked for while a sheet or a dialog is open shows above it, undimmed, on the real display.
-#include "core/utils/notice_host.h"
+#include "kit/notice_host.h"
 #include "support/test_support.h"
 #include "support/view_harness.h"
 

@@ -1,0 +1,2 @@
+#pragma once
+// A plain helper: includes nothing of the app.
