@@ -500,7 +500,7 @@ struct FaultFixture : SharedListsFixture {
         act(c, *screen);
         QVERIFY(waitUntil([&] { return countOf(c.faulted) > 0; }, 10000));
         settle();
-        m_links->setLinks({});
+        m_links->setLinks({LinkType::None});
         settle();
         if (cut) m_backend.releaseWaiting();
         m_links->setLinks({LinkType::Wifi});

@@ -321,7 +321,7 @@ private Q_SLOTS:
 
     // Offline: the day's record with its date, or the band with "Non disponible" and the offline empty text.
     void offline() {
-        m_links->setLinks({});
+        m_links->setLinks({LinkType::None});
         storeCopy(kKey5, QString::fromUtf8(kDayRecord));
         auto screen = openLoaded();
         QVERIFY(screen->offline());
@@ -341,7 +341,7 @@ private Q_SLOTS:
     }
 
     void offlineWithoutCopy() {
-        m_links->setLinks({});
+        m_links->setLinks({LinkType::None});
         auto screen = openLoaded();
         QVERIFY(screen->offline());
         QCOMPARE(screen->lastUpdateText(), "Non disponible"_q);
@@ -352,7 +352,7 @@ private Q_SLOTS:
     void damagedCopyCountsAsNone() {
         auto screen = openLoaded();
         QVERIFY(!screen->list(ActivitiesScreenState::Homework).empty());
-        m_links->setLinks({});
+        m_links->setLinks({LinkType::None});
         storeCopy("c1_s7_activities_2025-03-06"_q, "{\"discipline\":[1,2]}"_q);
         screen->onDaySelected(QDate(2025, 3, 6), QDate(2025, 3, 6));
         QTRY_VERIFY(!screen->dayLoading());
@@ -457,7 +457,7 @@ private Q_SLOTS:
             QTest::qWait(300);
             QVERIFY(screen->upcomingInterrogations().empty());
         }
-        m_links->setLinks({});
+        m_links->setLinks({LinkType::None});
         auto screen = openLoaded();
         QTRY_COMPARE(screen->upcomingInterrogations().size(), std::size_t(1));
         QVERIFY(!screen->showEmpty());

@@ -229,7 +229,7 @@ private Q_SLOTS:
         QVERIFY(screen->selection().isEmpty());
 
         // Offline, each term reads its own copy.
-        m_links->setLinks({});
+        m_links->setLinks({LinkType::None});
         screen->chooseTerm("Semestre 1"_q);
         QTRY_VERIFY_WITH_TIMEOUT(!screen->loading(), 15000);
         QVERIFY(screen->offline());
@@ -403,7 +403,7 @@ private Q_SLOTS:
 
     // Offline without a copy of the term: the offline empty state; online with no homeroom class: the other one.
     void emptyStates() {
-        m_links->setLinks({});
+        m_links->setLinks({LinkType::None});
         auto screen = openLoaded();
         QVERIFY(screen->empty());
         QVERIFY(screen->offline());
