@@ -43,9 +43,10 @@ private Q_SLOTS:
         QVERIFY(lockedEdit);
         test::clickItem(lockedEdit);
         QObject* dialog = m_fx.engine->rootObjects().first()->findChild<QObject*>(QStringLiteral("lockedDialog"));
-        if (!dialog)
-            for (QQuickItem* page = findShown(content(), QStringLiteral("caissierTranchesScreen")); page && !dialog;)
+        if (!dialog) {
+            if (QQuickItem* page = findShown(content(), QStringLiteral("caissierTranchesScreen")))
                 dialog = page->findChild<QObject*>(QStringLiteral("lockedDialog"));
+        }
         QVERIFY(dialog);
         QTRY_VERIFY(dialog->property("opened").toBool());
         QCOMPARE(dialog->property("title").toString(), QStringLiteral("Modification impossible"));
