@@ -109,6 +109,14 @@ qint64 statusBytes(const char* field) {
     return -1;
 }
 // Starts a new peak: the kernel sets VmHWM back to the current resident size.
+// AddressSanitizer keeps freed blocks in quarantine and copies a block on every realloc: under it the resident
+// size says what the sanitizer holds, not what the reader does, so memory is measured in the plain build only.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMemoryMeasured = false;
+#else
+constexpr bool kMemoryMeasured = true;
+#endif
+
 bool resetPeakMemory() {
     QFile refs(QStringLiteral("/proc/self/clear_refs"));
     return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
@@ -220,7 +228,7 @@ private Q_SLOTS:
         // The body is held once, up to the limit, beside Qt's own small buffer. Not so for a body sent chunk after
         // chunk in answer to a POST: Qt's network thread goes on filling its socket buffer with it, below the
         // reply, where no reader sees it, so only its failure is checked.
-        if (!reply.value("chunked", false) || kind == QLatin1String("file download"))
+        if (kMemoryMeasured && (!reply.value("chunked", false) || kind == QLatin1String("file download")))
             QVERIFY2(growth < kMaxReplyBytes + (qint64(16) << 20),
                      qPrintable(QStringLiteral("resident memory grew by %1 MiB").arg(growth >> 20)));
     }

@@ -77,6 +77,12 @@ public:
     QQuickWindow* window = nullptr;
 
     QQuickItem* scene() const { return window->contentItem(); }
+    // Whether the page stack's transition is over: a click then lands on the page as it stands, not on one still
+    // sliding in (on a loaded machine a transition can take far longer than its nominal time).
+    bool stackSettled() const {
+        const QObject* stack = window->findChild<QObject*>(QStringLiteral("routerStack"));
+        return stack && !stack->property("busy").toBool();
+    }
     QQuickItem* shown(const QString& name) const { return findShown(scene(), name); }
     QQuickItem* clickable(const QString& text) const { return findClickable(scene(), text); }
     // The texts of the shown items named `objectName`.

@@ -240,7 +240,10 @@ public:
         if (!d.waitFor([&] { return !d.item(u"noticeBar"_s); })) d.fail(u"a notice never went away"_s);
         d.click(d.waitItem(u"logoutButton"_s));
         d.waitItem(u"accountSelectionScreen"_s);
-        d.waitShows(QString::fromLatin1(m_role.matricule));
+        // The remembered account is listed (its card names the person; the matricule is on the profile page,
+        // which may still be fading out over it).
+        d.waitItem(u"account_0"_s);
+        if (!d.waitFor([&] { return !d.item(u"profileScreen"_s); })) d.fail(u"the profile stays after signing out"_s);
         d.screenshot(u"accounts"_s);
         mark();
         d.click(d.waitItem(u"account_0"_s));

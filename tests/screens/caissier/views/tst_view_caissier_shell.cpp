@@ -63,6 +63,7 @@ private Q_SLOTS:
         QVERIFY(add);
         test::clickItem(add);
         QTRY_VERIFY(findShown(content(), QStringLiteral("caissierCreateTranchePage")));
+        QTRY_VERIFY_WITH_TIMEOUT(m_fx.stackSettled(), 10000);
         QTest::qWait(500);
         QVERIFY(findShown(content(), QStringLiteral("annualTotalField")));
         QQuickItem* page = findShown(content(), QStringLiteral("caissierCreateTranchePage"));
@@ -93,9 +94,11 @@ private Q_SLOTS:
     void paymentSheet() {
         test::clickItem(m_fx.clickable(QStringLiteral("Paiements")));
         QTRY_VERIFY_WITH_TIMEOUT(findShown(content(), QStringLiteral("paymentClassRow")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_fx.stackSettled(), 10000);
         QTest::qWait(400);
         test::clickItem(findShown(content(), QStringLiteral("paymentClassRow")));
         QTRY_VERIFY_WITH_TIMEOUT(findShown(content(), QStringLiteral("paymentStudentRow")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_fx.stackSettled(), 10000);
         QTest::qWait(400);
         test::clickItem(findShown(content(), QStringLiteral("paymentStudentRow")));
         QQuickItem* studentsPage = findShown(content(), QStringLiteral("caissierClasseElevesPage"));

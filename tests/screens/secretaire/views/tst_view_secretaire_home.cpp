@@ -32,12 +32,13 @@ class TestSecretaireHomeView : public QObject {
 
     QStringList texts(const char* objectName) const { return m_fx.texts(QString::fromUtf8(objectName)); }
     void openAs(const QString& session) { m_fx.reopenSignedIn(session, QStringLiteral("/secretaire/home")); }
-    // Clicks the item once it is shown whole inside the window (a sheet or a dialog may still be sliding in).
+    // Clicks the item once it is shown whole inside the window and the page stack is still (a page, a sheet or a
+    // dialog may still be sliding in).
     void click(const QString& text) {
         QQuickItem* item = nullptr;
         const auto ready = [&] {
             item = m_fx.clickable(text);
-            if (!item) return false;
+            if (!item || !m_fx.stackSettled()) return false;
             const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
             return r.top() >= 0 && r.bottom() <= m_fx.window->height();
         };

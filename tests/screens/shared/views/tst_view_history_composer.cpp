@@ -116,10 +116,15 @@ class TestHistoryComposerView : public QObject {
         QVERIFY(PageStack::instance().push(QVariant::fromValue(m_home.get())));
         QTRY_VERIFY(findShown(root(), QStringLiteral("testHome")));
         QTRY_COMPARE(PageStack::instance().depth(), 1);
-        QTest::qWait(1000);  // the push's transition over: the stack takes requests again
+        waitStackSettled();
+    }
+    void waitStackSettled() {
+        QTRY_VERIFY_WITH_TIMEOUT(m_fx.stackSettled(), 10000);
+        QTest::qWait(200);
     }
     void openHistory() {
         QTRY_VERIFY(shown(QStringLiteral("historyButton")));
+        waitStackSettled();
         test::clickItem(shown(QStringLiteral("historyButton")));
         QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("disciplineHistoryScreen")), 10000);
         QTRY_COMPARE(PageStack::instance().depth(), 2);
