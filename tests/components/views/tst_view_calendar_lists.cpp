@@ -103,6 +103,7 @@ class TestCalendarListsView : public QObject {
         QQuickItem* list = nullptr;
         [&] { QTRY_VERIFY_WITH_TIMEOUT((list = shown(place.list)) && list->property("count").toInt() > 0, 15000); }();
         [&] { QTRY_VERIFY_WITH_TIMEOUT(!shown(QStringLiteral("dayProgress")), 15000); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(m_fx.stackSettled(), 10000); }();
         QTest::qWait(600);  // a pushed page's transition over, the reveal of the first day done
         return shown(place.list);
     }

@@ -42,6 +42,7 @@ private Q_SLOTS:
         QQuickItem* page = findShown(content(), QStringLiteral("caissierSuiviScreen"));
         QVERIFY(page);
         QVERIFY(findShown(page, QStringLiteral("appBarBackButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(m_fx.stackSettled(), 10000);
         QTest::qWait(800);  // the push's transition ends
         test::screenshot(m_fx.window, QStringLiteral("secretaire_suivi_jour"));
         m_fx.backend.clearRequests();

@@ -185,6 +185,7 @@ private Q_SLOTS:
         QVERIFY(PageStack::instance().pop());
         QTRY_COMPARE(PageStack::instance().depth(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("reportButton")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_fx.stackSettled(), 10000);
         QTest::qWait(1000);  // the pop's transition over
         test::scrollIntoView(shown(QStringLiteral("reportButton")));
         m_fx.clickShown(QStringLiteral("reportButton"));

@@ -180,6 +180,7 @@ private Q_SLOTS:
         QCOMPARE(pushed->property("caption").toString(), QStringLiteral("Détail"));
         QCOMPARE(PageStack::instance().depth(), 1);
         QTRY_VERIFY(!shell->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(m_fx.stackSettled(), 10000);
         QTest::qWait(400);  // the push transition ends
 
         if (way == QLatin1String("arrow")) {

@@ -98,6 +98,7 @@ class TestClassesMessagesView : public QObject {
         m_fx.window->resize(width, 800);
         QVERIFY(PageStack::instance().push(QVariant::fromValue(m_home.get())));
         QTRY_VERIFY(findShown(root(), QStringLiteral("testHome")));
+        QTRY_VERIFY_WITH_TIMEOUT(m_fx.stackSettled(), 10000);
         QTest::qWait(400);
     }
     void showTab(int index) {
@@ -155,6 +156,7 @@ private Q_SLOTS:
                                   (QStringList{QStringLiteral("Kapinga Tshala"), QStringLiteral("Lumbala Mpoyi"),
                                                QStringLiteral("Mujinga Kasongo")}),
                                   10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_fx.stackSettled(), 10000);
         QTest::qWait(400);
         QQuickItem* studentCard = findCardOf(findShown(root(), QStringLiteral("studentList")),
                                              QStringLiteral("studentCard"), QStringLiteral("Kapinga Tshala"));
@@ -177,6 +179,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!findShown(root(), QStringLiteral("cardName")));
         PageStack::instance().pop();
         QTRY_COMPARE(PageStack::instance().depth(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(m_fx.stackSettled(), 10000);
         QTest::qWait(400);
 
         // The blocking tab: "Chance Mwamba" of "1ère A" is blocked.
@@ -193,6 +196,7 @@ private Q_SLOTS:
         QCOMPARE(texts(QStringLiteral("toggleButton")),
                  (QStringList{"Bloquer", "Bloquer", QStringLiteral("Réhabiliter"), "Bloquer"}));
         // "Réhabiliter" asks first, with its dark-green confirm button.
+        QTRY_VERIFY_WITH_TIMEOUT(m_fx.stackSettled(), 10000);
         QTest::qWait(500);  // the push transition ends (the stack takes no input during it)
         test::clickItem(findClickable(root(), QStringLiteral("Réhabiliter")));
         QTRY_VERIFY(findShown(root(), QStringLiteral("confirmButton")));

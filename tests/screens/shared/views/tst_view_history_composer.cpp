@@ -219,6 +219,7 @@ private Q_SLOTS:
         // Offline: the copy (without the deleted action) under the orange band.
         PageStack::instance().pop();
         QTRY_COMPARE(PageStack::instance().depth(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(m_fx.stackSettled(), 10000);
         QTest::qWait(1000);  // the pop's transition over
         m_link->up = false;
         openHistory();
