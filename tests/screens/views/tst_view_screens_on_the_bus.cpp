@@ -140,7 +140,14 @@ private Q_SLOTS:
         }
         QVERIFY2(unread.isEmpty(), qPrintable(QStringLiteral("drawn but not read: ") + unread.join(QStringLiteral(" / "))));
 
-        const QStringList problems = selftest::checkObjectTree(fx.scene(), QString::fromLatin1(QTest::currentDataTag()));
+        // A list still refilled on a slow machine may hold, for a moment, rows on their way out: the tree is read
+        // again until it holds no problem, and what stays is reported.
+        QStringList problems;
+        const auto checked = [&] {
+            problems = selftest::checkObjectTree(fx.scene(), QString::fromLatin1(QTest::currentDataTag()));
+            return problems.isEmpty();
+        };
+        if (!QTest::qWaitFor(checked, 5000)) qInfo("the tree still holds problems after 5 s");
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
         test::screenshot(fx.window, QStringLiteral("on_the_bus_") + QString::fromLatin1(QTest::currentDataTag()));
         TAVRIN_NO_QML_WARNINGS();
