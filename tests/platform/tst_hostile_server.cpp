@@ -108,7 +108,6 @@ qint64 statusBytes(const char* field) {
     }
     return -1;
 }
-// Starts a new peak: the kernel sets VmHWM back to the current resident size.
 // AddressSanitizer keeps freed blocks in quarantine and copies a block on every realloc: under it the resident
 // size says what the sanitizer holds, not what the reader does, so memory is measured in the plain build only.
 #if defined(__SANITIZE_ADDRESS__)
@@ -117,6 +116,7 @@ constexpr bool kMemoryMeasured = false;
 constexpr bool kMemoryMeasured = true;
 #endif
 
+// Starts a new peak: the kernel sets VmHWM back to the current resident size.
 bool resetPeakMemory() {
     QFile refs(QStringLiteral("/proc/self/clear_refs"));
     return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
