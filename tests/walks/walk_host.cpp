@@ -43,6 +43,7 @@ namespace {
 //   presstab L / press L  the same through the accessibility bus's press action (as a screen reader does)
 //   pressday -N        on the calendar on screen, presses through the bus the day N days before the walk's day
 //                      (turning back to its month with "Mois précédent" first)
+//   pressmonth -N      presses "Mois précédent" through the bus N times, each time until the month's title shows
 //   heading T          waits until the bus reads a heading (a page's title) containing T
 //   bustext T          waits until the bus reads a static text containing T (an empty list's line)
 //   choose T           clicks the entry of text T of an open list (a drop-down's menu)
@@ -90,7 +91,8 @@ const std::vector<Role>& roles() {
             "see Confirmer que Chance Mwamba a été récupéré ?", "mark", "item confirmButton",
             "sent record_child_pickup \"f1000000-0000-4000-8000-000000000003\"", "see Retrait enregistré", "has pickupCard_2/pickedUpLabel",
             "see 3/4", "see Retraits — 1ère A", "shot retrait-fait", "esc", "noitem pickupList",
-            "tab Notes", "shot notes", "click Bulletin", "see Choisir des fichiers (PDF, PNG ou JPG)",
+            "tab Notes", "shot notes", "select presenceTermSelector Semestre 2", "bustext Vous n'êtes titulaire d'aucune classe.",
+            "click Bulletin", "see Choisir des fichiers (PDF, PNG ou JPG)",
             "select uploadClassSelector 1ère A", "select uploadTermSelector Période 1", "pick EL001.pdf",
             "click Choisir des fichiers (PDF, PNG ou JPG)", "see 1 fichier(s) sélectionné(s)", "shot bulletin",
             "mark", "click Uploader (1)", "sent PUT/storage/v1/object/upload/sign/ %PDF", "call import_report_card",
@@ -104,12 +106,15 @@ const std::vector<Role>& roles() {
             "item lessonCard_0/interrogationButton", "see Nouvelle interrogation", "mark", "item saveButton",
             "sent create_pedagogic_activity \"p_type\":\"test\"", "gone Nouvelle interrogation", "see Interrogation enregistrée avec succès",
             "shot interrogation-faite",
-            "tab Notes", "shot notes", "click Bulletin", "see Choisir des fichiers (PDF, PNG ou JPG)",
+            "tab Notes", "shot notes", "select presenceTermSelector Semestre 2", "bustext Vous n'êtes titulaire d'aucune classe.",
+            "click Bulletin", "see Choisir des fichiers (PDF, PNG ou JPG)",
             "select uploadClassSelector 1ère Scientifique", "gone Erreur de chargement des classes",
             "tab Profil", "shot profil",
         }},
         {"parent", "DEMO01", "PAR001", "Demo-Parent-1", "Notifications", {
             "presstab Notifications", "heading Notifications", "see Aujourd'hui", "see Réunion des parents", "see Frais scolaires", "shot notifications",
+            "pressmonth -2", "bustext Aucune notification",
+            "shot notifications-mois-vide",
             "tab Activités", "see Activités du ", "see Présence", "see Discipline", "shot activites",
             "tab Notes", "see Période 1", "shot notes", "mark", "press Voir", "call get_bulletin_url",
             "opened /storage/v1/object/sign/bulletins/",
@@ -117,7 +122,7 @@ const std::vector<Role>& roles() {
         }},
         {"surveillant", "DEMO01", "SURV001", "Demo-Surv-1", "Action", {
             "presstab Action", "heading Actions", "shot action", "press Absence", "see Choisir une classe", "shot absence",
-            "select classDropDown 1ère A", "click Bisimwa Nsimba", "mark", "click Confirmer les absences (1)",
+            "select classDropDown 1ère B", "bustext Aucun élève", "shot absence-classe-vide", "press Retour", "select classDropDown 1ère A", "click Bisimwa Nsimba", "mark", "click Confirmer les absences (1)",
             "item confirmButton", "sent mark_bulk_absent_auto_present \"f1000000-0000-4000-8000-000000000002\"", "gone Choisir un élève", "see Action enregistrée",
             "shot absence-faite", "noitem noticeBar",
             "click Retard", "see Choisir une classe", "click 1ère A", "see Choisir un élève", "click Amani Kalala", "click Continuer",
@@ -277,6 +282,17 @@ private:
 
     void mark() { m_mark = m_backend.requests().size(); }
 
+    // Presses "Mois précédent" through the bus `back` times, each time until the month's title shows.
+    void turnBackMonths(tavrin::walk::Driver& d, int back) {
+        for (int k = 1; k <= back; ++k) {
+            d.pressOnBus(d.settledOne([&] { return d.waitControl(u"Mois précédent"_s); }, u"Mois précédent"_s));
+            const QDate month = m_day.addMonths(-k);
+            QString title = QLocale(QLocale::French).standaloneMonthName(month.month());
+            title[0] = title[0].toUpper();
+            d.waitShows(title + u' ' + QString::number(month.year()));
+        }
+    }
+
     bool calledSinceMark(const QString& name, const QString& bodyText = {}) const {
         const auto all = m_backend.requests();
         for (size_t i = m_mark; i < all.size(); ++i) {
@@ -340,16 +356,11 @@ private:
             d.pressOnBus(d.settledOne([&] { return d.waitControl(arg); }, arg));
         } else if (verb == u"pressday"_s) {
             const QDate day = m_day.addDays(arg.toInt());
-            const int back = (m_day.year() - day.year()) * 12 + m_day.month() - day.month();
-            for (int k = 1; k <= back; ++k) {
-                d.pressOnBus(d.settledOne([&] { return d.waitControl(u"Mois précédent"_s); }, u"Mois précédent"_s));
-                const QDate month = m_day.addMonths(-k);
-                QString title = QLocale(QLocale::French).standaloneMonthName(month.month());
-                title[0] = title[0].toUpper();
-                d.waitShows(title + u' ' + QString::number(month.year()));  // the calendar's month title
-            }
+            turnBackMonths(d, (m_day.year() - day.year()) * 12 + m_day.month() - day.month());
             const QString number = QString::number(day.day());
             d.pressOnBus(d.settledOne([&] { return d.waitControl(number); }, number));
+        } else if (verb == u"pressmonth"_s) {
+            turnBackMonths(d, -arg.toInt());
         } else if (verb == u"heading"_s) {
             d.waitOnBus(QAccessible::Heading, arg);
         } else if (verb == u"bustext"_s) {
