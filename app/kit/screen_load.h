@@ -18,7 +18,8 @@
 //     }
 //
 // Where a screen's own rule differs (an answer or a failure left aside once the screen is hidden, a load
-// that every answer may end, a load without the loading flag), it says so in `rule`.
+// that every answer may end, a load without the loading flag, a quiet reload, the session's absence taken
+// as a failure), it says so in `rule`.
 //
 // An ask that waits more than once checks the guard between its own waits (stopUnless): the screen closed
 // in between, the load stops there, nothing further is asked. runLoad names every task before awaiting it;
@@ -50,6 +51,11 @@ struct LoadRule {
     WhenHidden answer = WhenHidden::Ends;
     WhenHidden failure = WhenHidden::Ends;
     WhenHidden noSession = WhenHidden::Ends;
+    // A quiet reload: the loading flag is not turned on at the start, and still ended as usual (so that a
+    // load it supersedes never leaves the flag on).
+    bool quiet = false;
+    // The session's absence (or `ready` false) ends as a failure does (`failed` with no error, or nothing).
+    bool noSessionFails = false;
 
     // A hidden screen keeps what it shows: answers, failures and the session's absence leave it alone.
     static constexpr LoadRule hiddenStays() { return {true, true, WhenHidden::Stays, WhenHidden::Stays, WhenHidden::Stays}; }
@@ -107,23 +113,29 @@ QCoro::Task<> runLoad(ScreenState* screen, Load<Reply> load) {
     const LoadRule rule = load.rule;
     auto guard = screen->alive();
     const quint64 request = rule.newestOnly ? screen->newRequest() : 0;
-    if (rule.showsLoading) LoadAccess::set(*screen, true);
+    if (rule.showsLoading && !rule.quiet) LoadAccess::set(*screen, true);
     std::exception_ptr failure;
+    bool sessionMissing = false;
     try {
         auto reading = SessionService::instance().get();
         const std::optional<UserSession> session = co_await std::move(reading);
         if (!detail::loadIsCurrent(guard, *screen, rule, request)) co_return;
         if (!session || (load.ready && !load.ready(*session))) {
-            if (rule.noSession == WhenHidden::Ends || screen->isShown()) detail::endLoading(*screen, rule);
+            if (!rule.noSessionFails) {
+                if (rule.noSession == WhenHidden::Ends || screen->isShown()) detail::endLoading(*screen, rule);
+                co_return;
+            }
+            sessionMissing = true;  // ends below as a failure with no error
+        }
+        if (!sessionMissing) {
+            auto asking = load.ask(*session);
+            Reply reply = co_await std::move(asking);
+            if (!detail::loadIsCurrent(guard, *screen, rule, request)) co_return;
+            if (rule.answer == WhenHidden::Stays && !screen->isShown()) co_return;
+            load.show(std::move(reply));
+            detail::endLoading(*screen, rule);
             co_return;
         }
-        auto asking = load.ask(*session);
-        Reply reply = co_await std::move(asking);
-        if (!detail::loadIsCurrent(guard, *screen, rule, request)) co_return;
-        if (rule.answer == WhenHidden::Stays && !screen->isShown()) co_return;
-        load.show(std::move(reply));
-        detail::endLoading(*screen, rule);
-        co_return;
     } catch (const LoadStopped&) {
         co_return;
     } catch (...) {

@@ -19,6 +19,7 @@
 #include <QTest>
 #include <chrono>
 #include <memory>
+#include <optional>
 
 using namespace tavrin;
 using namespace std::chrono_literals;
@@ -374,6 +375,72 @@ private Q_SLOTS:
         QVERIFY(loadingTask.isReady());
         QCOMPARE(loadingChanges.count(), 0);
         QCOMPARE(notice(), answer == int(Answer::Failure) ? kNotice : QString());
+    }
+
+    // A quiet reload never turns the loading flag on, yet ends it: a shown load it supersedes leaves no
+    // spinner behind.
+    void quietReload_data() {
+        QTest::addColumn<bool>("afterALoudOne");
+        QTest::newRow("alone") << false;
+        QTest::newRow("superseding a shown load") << true;
+    }
+    void quietReload() {
+        QFETCH(bool, afterALoudOne);
+        auto screen = openScreen();
+        std::optional<QCoro::Task<>> loud;
+        if (afterALoudOne) {
+            loud.emplace(screen->load(screen->listLoad(Answer::Rows)));
+            sessionRead();
+            QVERIFY(screen->loading());
+        }
+        Load<Json> quiet = screen->listLoad(Answer::Rows, kAnswerDelay, QStringLiteral("nouvelle"));
+        quiet.rule.quiet = true;
+        auto quietTask = screen->load(std::move(quiet));
+        QCOMPARE(screen->loading(), afterALoudOne);
+        sessionRead();
+        answered();
+        answered();
+        QVERIFY(quietTask.isReady() && (!loud || loud->isReady()));
+        QVERIFY(!screen->loading());
+        QCOMPARE(screen->names.first(), QStringLiteral("nouvelle"));
+    }
+
+    // The session's absence taken as a failure: the screen's own answer runs with no error once the loading
+    // ended; on a hidden screen whose failures stay, nothing changes.
+    void noSessionAsFailure_data() {
+        QTest::addColumn<bool>("hidden");
+        QTest::addColumn<bool>("answered");
+        QTest::addColumn<bool>("loading");
+        QTest::newRow("shown") << false << true << false;
+        QTest::newRow("hidden, failures stay") << true << false << true;
+    }
+    void noSessionAsFailure() {
+        QFETCH(bool, hidden);
+        QFETCH(bool, answered);
+        QFETCH(bool, loading);
+        m_store->entries.clear();
+        auto screen = openScreen();
+        Load<Json> load = screen->listLoad(Answer::Rows);
+        load.rule = LoadRule::hiddenAnswersStay();
+        load.rule.noSessionFails = true;
+        int answers = 0;
+        bool withError = false;
+        bool loadingAtAnswer = true;
+        load.failed = [&, raw = screen.get()](std::exception_ptr error) {
+            ++answers;
+            withError = bool(error);
+            loadingAtAnswer = raw->loading();
+        };
+        auto loadingTask = screen->load(std::move(load));
+        if (hidden) hide();
+        sessionRead();
+        QVERIFY(loadingTask.isReady());
+        QCOMPARE(screen->asks, 0);
+        QCOMPARE(answers, answered ? 1 : 0);
+        QVERIFY(!withError);
+        if (answered) QVERIFY(!loadingAtAnswer);
+        QCOMPARE(screen->loading(), loading);
+        QCOMPARE(notice(), QString());
     }
 };
 
