@@ -2,6 +2,7 @@
 
 #include "core/days.h"
 #include "core/row_reader.h"
+#include "kit/screen_load.h"
 #include "screens/parent/parent_activities_screen.h"
 #include "services/api_client.h"
 #include "services/session_service.h"
@@ -148,41 +149,38 @@ void ActivitesScreenState::selectFilter(const QString& label) {
     fetchData();
 }
 
+namespace {
+
+// The school's classes, then the day's activities; nothing more is asked once the screen went away.
+QCoro::Task<std::pair<Json, Json>> askDay(ScreenGuard guard, UserSession session, QDate day) {
+    Json classParams = Json::object();
+    classParams["p_school_id"] = toStd(session.schoolId);
+    classParams["p_role"] = toStd(session.role);
+    classParams["p_user_id"] = toStd(session.userId);
+    auto classesCall = ApiClient::instance().rpc(u"get_classes_by_school"_s, std::move(classParams), session);
+    Json classes = co_await std::move(classesCall);
+    stopUnless(guard);
+    Json activityParams = Json::object();
+    activityParams["p_date"] = toStd(days::dayText(day));
+    const Json three = sessionParams(session);
+    for (const auto& [key, value] : three.items()) activityParams[key] = value;
+    auto activitiesCall =
+        ApiClient::instance().rpc(u"query_pedagogic_activities_by_class"_s, std::move(activityParams), session);
+    Json activities = co_await std::move(activitiesCall);
+    co_return std::pair<Json, Json>{std::move(classes), std::move(activities)};
+}
+
+}  // namespace
+
+// A failure ends the loading with no notice; an answer or a failure met once the screen is hidden is left aside.
 QCoro::Task<> ActivitesScreenState::fetchData() {
-    auto guard = alive();
-    const quint64 request = newRequest();
-    setLoading(true);
     const QDate day = m_selectedDay;
     const QString filter = m_filter;
-    auto reading = SessionService::instance().get();
-    const std::optional<UserSession> session = co_await std::move(reading);
-    if (!guard || !isLatest(request)) co_return;
-    if (!session) {
-        setLoading(false);
-        co_return;
-    }
-    try {
-        Json classParams = Json::object();
-        classParams["p_school_id"] = toStd(session->schoolId);
-        classParams["p_role"] = toStd(session->role);
-        classParams["p_user_id"] = toStd(session->userId);
-        auto classesCall = ApiClient::instance().rpc(u"get_classes_by_school"_s, std::move(classParams), *session);
-        const Json classes = co_await std::move(classesCall);
-        if (!guard || !isLatest(request)) co_return;
-        Json activityParams = Json::object();
-        activityParams["p_date"] = toStd(days::dayText(day));
-        const Json three = sessionParams(*session);
-        for (const auto& [key, value] : three.items()) activityParams[key] = value;
-        auto activitiesCall =
-            ApiClient::instance().rpc(u"query_pedagogic_activities_by_class"_s, std::move(activityParams), *session);
-        const Json activities = co_await std::move(activitiesCall);
-        if (!guard || !isLatest(request) || !isShown()) co_return;
-        m_rows.setRows(buildRows(classes, activities, filter));
-        setLoading(false);
-    } catch (...) {
-        if (!guard || !isLatest(request) || !isShown()) co_return;
-        setLoading(false);
-    }
+    return runLoad<std::pair<Json, Json>>(this, {
+        .ask = [this, day](const UserSession& session) { return askDay(alive(), session, day); },
+        .show = [this, filter](std::pair<Json, Json> reply) { m_rows.setRows(buildRows(reply.first, reply.second, filter)); },
+        .rule = LoadRule::hiddenAnswersStay(),
+    });
 }
 
 }  // namespace tavrin::secretaire

@@ -236,28 +236,17 @@ TeacherTabState::~TeacherTabState() = default;
 void TeacherTabState::fetch(bool showProgress) { fetchTask(showProgress); }
 
 QCoro::Task<> TeacherTabState::fetchTask(bool showProgress) {
-    auto guard = alive();
-    const quint64 request = newRequest();
-    if (showProgress) setLoading(true);
-    auto reading = SessionService::instance().get();
-    const std::optional<UserSession> session = co_await std::move(reading);
-    if (!guard || !isLatest(request)) co_return;
-    if (!session) {
-        setLoading(false);
-        co_return;
-    }
-    try {
-        auto asking = fetchTeachers(*session);
-        const Json teachers = co_await std::move(asking);
-        if (!guard || !isLatest(request)) co_return;
-        m_teachers.setRows(rowsOf(teachers));
-        setLoading(false);
-    } catch (...) {
-        const QString text = errorText(std::current_exception());
-        if (!guard || !isLatest(request)) co_return;
-        setLoading(false);
-        notify(noticeView(), u"Erreur: "_s + text, AttributionColors::loadFailure);
-    }
+    LoadRule rule;
+    rule.quiet = !showProgress;
+    return runLoad<Json>(this, {
+        .ask = [this](const UserSession& session) { return fetchTeachers(session); },
+        .show = [this](Json teachers) { m_teachers.setRows(rowsOf(teachers)); },
+        .failed =
+            [this](std::exception_ptr error) {
+                notify(noticeView(), u"Erreur: "_s + errorText(error), AttributionColors::loadFailure);
+            },
+        .rule = rule,
+    });
 }
 
 void TeacherTabState::openSheet(int index) {
