@@ -6,6 +6,7 @@
 #include "core/row_reader.h"
 #include "models/notification_model.h"
 #include "core/clock.h"
+#include "kit/screen_load.h"
 #include "platform/push_messaging.h"
 #include "services/api_client.h"
 #include "services/session_service.h"
@@ -155,41 +156,40 @@ QString NotificationsScreenState::emptySubtitle() const { return u"pour "_s + ge
 
 void NotificationsScreenState::chargerNotifications() { load(); }
 
+// An answer or a failure met once the screen is hidden is left aside; without a session the month ends as
+// after a failure.
 QCoro::Task<> NotificationsScreenState::load() {
-    auto guard = alive();
-    const quint64 request = newRequest();
     const int month = m_month;
     const int year = m_year;
-    setLoading(true);
-    bool failed = false;
-    try {
-        auto reading = SessionService::instance().get();
-        const std::optional<UserSession> session = co_await std::move(reading);
-        if (!guard) co_return;
-        if (!session) {
-            failed = true;
-        } else {
-            const auto [start, end] = monthBounds(month, year);
-            auto asking = ApiClient::instance().fetchNotifications(*session, start, end);
-            const Json rows = co_await std::move(asking);
-            if (!guard || !isLatest(request) || !isShown()) co_return;
-            m_rows.assign(rows.begin(), rows.end());
-            m_rowsMonth = month;
-            m_rowsYear = year;
-        }
-    } catch (...) {
-        failed = true;
-    }
-    if (!guard || !isLatest(request) || !isShown()) co_return;
-    if (failed && (m_rowsMonth != month || m_rowsYear != year)) {
-        // Rows of another month never stay under this month's band.
-        m_rows.clear();
-        m_rowsMonth = month;
-        m_rowsYear = year;
-    }
-    rebuildEntries();
-    setLoading(false);
-    Q_EMIT changed();
+    LoadRule rule = LoadRule::hiddenAnswersStay();
+    rule.noSessionFails = true;
+    return runLoad<Json>(this, {
+        .ask =
+            [month, year](const UserSession& session) {
+                const auto [start, end] = monthBounds(month, year);
+                return ApiClient::instance().fetchNotifications(session, start, end);
+            },
+        .show =
+            [this, month, year](Json rows) {
+                m_rows.assign(rows.begin(), rows.end());
+                m_rowsMonth = month;
+                m_rowsYear = year;
+                rebuildEntries();
+                Q_EMIT changed();
+            },
+        .failed =
+            [this, month, year](std::exception_ptr) {
+                if (m_rowsMonth != month || m_rowsYear != year) {
+                    // Rows of another month never stay under this month's band.
+                    m_rows.clear();
+                    m_rowsMonth = month;
+                    m_rowsYear = year;
+                }
+                rebuildEntries();
+                Q_EMIT changed();
+            },
+        .rule = rule,
+    });
 }
 
 void NotificationsScreenState::rebuildEntries() {
