@@ -85,6 +85,10 @@ struct Load {
     // The screen's own condition once the session is read, before anything is asked: false ends the load
     // as the session's absence does (what it shows meanwhile is its own).
     std::function<bool(const UserSession&)> ready{};
+    // A part of the screen loading on its own (one of several lists): its own request token in place of the
+    // screen's, and its own loading flag (set on and off as the screen's would be).
+    RequestToken* requests = nullptr;
+    std::function<void(bool)> loadingFlag{};
     LoadRule rule{};
 };
 
@@ -94,35 +98,32 @@ struct LoadAccess : ScreenState {
     static void set(ScreenState& screen, bool loading) { (screen.*&LoadAccess::setLoading)(loading); }
 };
 
-namespace detail {
-
-// Still the screen's own load after a wait: the screen is there and, where only the newest counts, no
-// newer load started.
-inline bool loadIsCurrent(const ScreenGuard& guard, const ScreenState& screen, const LoadRule& rule, quint64 request) {
-    return guard && (!rule.newestOnly || screen.isLatest(request));
-}
-
-inline void endLoading(ScreenState& screen, const LoadRule& rule) {
-    if (rule.showsLoading) LoadAccess::set(screen, false);
-}
-
-}  // namespace detail
-
 template <typename Reply>
 QCoro::Task<> runLoad(ScreenState* screen, Load<Reply> load) {
     const LoadRule rule = load.rule;
     auto guard = screen->alive();
-    const quint64 request = rule.newestOnly ? screen->newRequest() : 0;
-    if (rule.showsLoading && !rule.quiet) LoadAccess::set(*screen, true);
+    RequestToken* own = load.requests;
+    const quint64 request = !rule.newestOnly ? 0 : own ? own->next() : screen->newRequest();
+    // Still the screen's own load after a wait: the screen is there and, where only the newest counts, no
+    // newer load started.
+    const auto current = [&] {
+        return guard && (!rule.newestOnly || (own ? own->isLatest(request) : screen->isLatest(request)));
+    };
+    const auto setLoading = [&](bool on) {
+        if (!rule.showsLoading) return;
+        if (load.loadingFlag) load.loadingFlag(on);
+        else LoadAccess::set(*screen, on);
+    };
+    if (!rule.quiet) setLoading(true);
     std::exception_ptr failure;
     bool sessionMissing = false;
     try {
         auto reading = SessionService::instance().get();
         const std::optional<UserSession> session = co_await std::move(reading);
-        if (!detail::loadIsCurrent(guard, *screen, rule, request)) co_return;
+        if (!current()) co_return;
         if (!session || (load.ready && !load.ready(*session))) {
             if (!rule.noSessionFails) {
-                if (rule.noSession == WhenHidden::Ends || screen->isShown()) detail::endLoading(*screen, rule);
+                if (rule.noSession == WhenHidden::Ends || screen->isShown()) setLoading(false);
                 co_return;
             }
             sessionMissing = true;  // ends below as a failure with no error
@@ -130,10 +131,10 @@ QCoro::Task<> runLoad(ScreenState* screen, Load<Reply> load) {
         if (!sessionMissing) {
             auto asking = load.ask(*session);
             Reply reply = co_await std::move(asking);
-            if (!detail::loadIsCurrent(guard, *screen, rule, request)) co_return;
+            if (!current()) co_return;
             if (rule.answer == WhenHidden::Stays && !screen->isShown()) co_return;
             load.show(std::move(reply));
-            detail::endLoading(*screen, rule);
+            setLoading(false);
             co_return;
         }
     } catch (const LoadStopped&) {
@@ -141,9 +142,9 @@ QCoro::Task<> runLoad(ScreenState* screen, Load<Reply> load) {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!detail::loadIsCurrent(guard, *screen, rule, request)) co_return;
+    if (!current()) co_return;
     if (rule.failure == WhenHidden::Stays && !screen->isShown()) co_return;
-    detail::endLoading(*screen, rule);
+    setLoading(false);
     if (load.failed) {
         load.failed(failure);
         co_return;

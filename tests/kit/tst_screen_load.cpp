@@ -442,6 +442,37 @@ private Q_SLOTS:
         QCOMPARE(screen->loading(), loading);
         QCOMPARE(notice(), QString());
     }
+
+    // A part of the screen with its own token and loading flag: a load of the screen itself never
+    // supersedes it, a newer load of the part does; its flag goes on and off, the screen's stays as it was.
+    void partWithItsOwnToken() {
+        auto screen = openScreen();
+        RequestToken partRequests;
+        QList<bool> partFlag;
+        const auto partLoad = [&](QString first) {
+            Load<Json> load = screen->listLoad(Answer::Rows, kAnswerDelay, std::move(first));
+            load.requests = &partRequests;
+            load.loadingFlag = [&](bool on) { partFlag << on; };
+            return load;
+        };
+        auto older = screen->load(partLoad(QStringLiteral("vieille")));
+        sessionRead();
+        Load<Json> whole = screen->listLoad(Answer::Rows, kAnswerDelay, QStringLiteral("écran"));
+        whole.rule.showsLoading = false;
+        auto screenTask = screen->load(std::move(whole));  // the screen's own token: the part's load stays
+        answered();
+        QCOMPARE(screen->names.first(), QStringLiteral("vieille"));
+        QCOMPARE(partFlag, (QList<bool>{true, false}));
+        auto newer = screen->load(partLoad(QStringLiteral("nouvelle")));
+        auto newest = screen->load(partLoad(QStringLiteral("dernière")));
+        sessionRead();
+        answered();
+        QVERIFY(older.isReady() && screenTask.isReady() && newer.isReady() && newest.isReady());
+        QCOMPARE(screen->names.first(), QStringLiteral("dernière"));
+        QCOMPARE(screen->asks, 3);  // the superseded part's load asked nothing
+        QCOMPARE(partFlag, (QList<bool>{true, false, true, true, false}));
+        QVERIFY(!screen->loading());
+    }
 };
 
 QTEST_MAIN(TestScreenLoad)
