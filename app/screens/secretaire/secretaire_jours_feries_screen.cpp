@@ -240,46 +240,38 @@ void JoursFeriesVacancesScreenState::onStart() {
     fetchClasses();
 }
 
+// The two lists load on their own, each with its own token and loading flag (on until the first load ends;
+// a reload leaves it off); a failure leaves the list as it was, with no notice.
+constexpr LoadRule kOwnList{.quiet = true};
+
 QCoro::Task<> JoursFeriesVacancesScreenState::fetchPeriods() {
-    auto guard = alive();
-    const quint64 request = m_periodRequests.next();
-    try {
-        auto reading = SessionService::instance().get();
-        const std::optional<UserSession> session = co_await std::move(reading);
-        if (!guard || !m_periodRequests.isLatest(request)) co_return;
-        if (session) {
-            auto asking = ApiClient::instance().fetchSchoolSuspensions(*session);
-            const Json rows = co_await std::move(asking);
-            if (!guard || !m_periodRequests.isLatest(request)) co_return;
-            m_periods.setRows(rows.get<std::vector<Json>>());
-        }
-    } catch (...) {
-        if (!guard || !m_periodRequests.isLatest(request)) co_return;
-    }
-    setPeriodsLoading(false);
+    return runLoad<Json>(this, {
+        .ask = [](const UserSession& session) { return ApiClient::instance().fetchSchoolSuspensions(session); },
+        .show = [this](Json rows) { m_periods.setRows(rows.get<std::vector<Json>>()); },
+        .requests = &m_periodRequests,
+        .loadingFlag = [this](bool on) { setPeriodsLoading(on); },
+        .rule = kOwnList,
+    });
 }
 
 QCoro::Task<> JoursFeriesVacancesScreenState::fetchVacationSessions() {
-    auto guard = alive();
-    const quint64 request = m_sessionRequests.next();
-    try {
-        auto reading = SessionService::instance().get();
-        const std::optional<UserSession> session = co_await std::move(reading);
-        if (!guard || !m_sessionRequests.isLatest(request)) co_return;
-        if (session) {
-            Json params = Json::object();
-            shared::addSchool(params, *session);
-            shared::addUser(params, *session);
-            auto asking = ApiClient::instance().rpc(QStringLiteral("get_all_vacation_sessions"), std::move(params), *session);
-            const Json reply = co_await std::move(asking);
-            if (!guard || !m_sessionRequests.isLatest(request)) co_return;
-            m_sessions = shared::rowsOfReply(reply);
-            rebuildSessions();
-        }
-    } catch (...) {
-        if (!guard || !m_sessionRequests.isLatest(request)) co_return;
-    }
-    setVacationsLoading(false);
+    return runLoad<Json>(this, {
+        .ask =
+            [](const UserSession& session) {
+                Json params = Json::object();
+                shared::addSchool(params, session);
+                shared::addUser(params, session);
+                return ApiClient::instance().rpc(QStringLiteral("get_all_vacation_sessions"), std::move(params), session);
+            },
+        .show =
+            [this](Json reply) {
+                m_sessions = shared::rowsOfReply(reply);
+                rebuildSessions();
+            },
+        .requests = &m_sessionRequests,
+        .loadingFlag = [this](bool on) { setVacationsLoading(on); },
+        .rule = kOwnList,
+    });
 }
 
 QCoro::Task<> JoursFeriesVacancesScreenState::fetchClasses() {
