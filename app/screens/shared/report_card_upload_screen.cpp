@@ -5,6 +5,7 @@
 #include "kit/notice_host.h"
 #include "kit/ui_helpers.h"
 #include "core/row_reader.h"
+#include "kit/screen_load.h"
 #include "services/api_client.h"
 #include "services/session_service.h"
 
@@ -59,32 +60,28 @@ void ReportCardUploadScreenState::emitAll() {
     Q_EMIT changed();
 }
 
+// Every load runs to its end; the loading flag is on from the start and ended by each. A session that
+// cannot be used ends as a failure does, with its own notice.
 QCoro::Task<> ReportCardUploadScreenState::fetchClasses() {
-    auto guard = alive();
-    try {
-        auto reading = SessionService::instance().get();
-        const std::optional<UserSession> session = co_await std::move(reading);
-        if (!guard) co_return;
-        if (!usable(session)) {
-            setLoading(false);
-            if (isShown()) showNotice(sessionInvalid(), NoticeColors::error, kShortNoticeMs);
-            co_return;
-        }
-        auto asking = fetchClassRows(*session);
-        const Json rows = co_await std::move(asking);
-        if (!guard) co_return;
-        if (!rows.is_array()) throw ScreenException::unexpectedReply();
-        std::vector<Json> kept;
-        for (const Json& row : rows)
-            if (row.is_object()) kept.push_back(row);
-        m_classes->setRows(std::move(kept));
-        setLoading(false);
-    } catch (...) {
-        const QString text = u"Erreur de chargement des classes: "_s + errorText(std::current_exception());
-        if (!guard) co_return;
-        setLoading(false);
-        if (isShown()) showNotice(text, NoticeColors::error, kShortNoticeMs);
-    }
+    return runLoad<Json>(this, {
+        .ask = [this](const UserSession& session) { return fetchClassRows(session); },
+        .show =
+            [this](Json rows) {
+                if (!rows.is_array()) throw ScreenException::unexpectedReply();
+                std::vector<Json> kept;
+                for (const Json& row : rows)
+                    if (row.is_object()) kept.push_back(row);
+                m_classes->setRows(std::move(kept));
+            },
+        .failed =
+            [this](std::exception_ptr error) {
+                if (!isShown()) return;
+                showNotice(error ? u"Erreur de chargement des classes: "_s + errorText(error) : sessionInvalid(),
+                           NoticeColors::error, kShortNoticeMs);
+            },
+        .ready = [](const UserSession& session) { return usable(session); },
+        .rule = {.newestOnly = false, .quiet = true, .noSessionFails = true},
+    });
 }
 
 void ReportCardUploadScreenState::chooseClass(const QString& classId) {
