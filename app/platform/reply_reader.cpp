@@ -36,6 +36,14 @@ void ReplyReader::connectReply() {
         return;
     }
     m_reply->setReadBufferSize(kReadBufferBytes);
+    // A request with a body (a POST) starts on a later turn of the event loop, and the network thread then
+    // takes the read buffer's size without holding to it: the socket is read without bound while the reader
+    // waits. The size given again once the request is sent does hold. (Given again before that, from a timer,
+    // it makes Qt close a connection it would have kept for the next request.)
+    const auto holdToTheBuffer = [reply = m_reply] {
+        if (!reply->isFinished()) reply->setReadBufferSize(kReadBufferBytes);
+    };
+    m_connections.push_back(QObject::connect(m_reply, &QNetworkReply::requestSent, m_reply, holdToTheBuffer));
     m_connections.push_back(QObject::connect(m_reply, &QNetworkReply::metaDataChanged, m_reply, [this] { checkLength(); }));
     m_connections.push_back(QObject::connect(m_reply, &QNetworkReply::readyRead, m_reply, [this] { readAvailable(); }));
     m_connections.push_back(QObject::connect(m_reply, &QNetworkReply::finished, m_reply, [this] {

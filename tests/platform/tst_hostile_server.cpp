@@ -206,6 +206,10 @@ private Q_SLOTS:
             QTest::addRow("announced one byte past, %s", qPrintable(which)) << announced << which;
             QTest::addRow("chunked one byte past, %s", qPrintable(which)) << chunked << which;
         }
+        // Endless, in answer to a request with a body and to one without.
+        const DevJson endless{{"repeat", "[1,"}, {"endless", true}, {"for_ms", 20000}};
+        for (const QString& which : {QStringLiteral("rpc"), QStringLiteral("sign-in"), QStringLiteral("file download")})
+            QTest::addRow("endless, %s", qPrintable(which)) << endless << which;
     }
     void repliesStopAtTheLimit() {
         QFETCH(DevJson, reply);
@@ -225,10 +229,9 @@ private Q_SLOTS:
             QVERIFY2(failure && failure->reason() == TransportError::Reason::TooLarge,
                      qPrintable(errorText(running.error())));
         }
-        // The body is held once, up to the limit, beside Qt's own small buffer. Not so for a body sent chunk after
-        // chunk in answer to a POST: Qt's network thread goes on filling its socket buffer with it, below the
-        // reply, where no reader sees it, so only its failure is checked.
-        if (kMemoryMeasured && (!reply.value("chunked", false) || kind == QLatin1String("file download")))
+        // The body is held once, up to the limit, beside Qt's own small buffer, whether the request had a body
+        // (a POST) or not.
+        if (kMemoryMeasured)
             QVERIFY2(growth < kMaxReplyBytes + (qint64(16) << 20),
                      qPrintable(QStringLiteral("resident memory grew by %1 MiB").arg(growth >> 20)));
     }
