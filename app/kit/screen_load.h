@@ -98,32 +98,58 @@ struct LoadAccess : ScreenState {
     static void set(ScreenState& screen, bool loading) { (screen.*&LoadAccess::setLoading)(loading); }
 };
 
+namespace detail {
+
+// What every form of load keeps of its screen: the guard, the request token (the screen's, or a part's own)
+// and the loading flag (the screen's, or a part's own).
+class LoadTurn {
+public:
+    LoadTurn(ScreenState* screen, const LoadRule& rule, RequestToken* own, std::function<void(bool)> flag)
+        : m_screen(screen), m_rule(rule), m_guard(screen->alive()), m_own(own), m_flag(std::move(flag)),
+          m_request(!rule.newestOnly ? 0 : own ? own->next() : screen->newRequest()) {}
+
+    // Still the screen's own load after a wait: the screen is there and, where only the newest counts, no
+    // newer load started.
+    bool current() const {
+        return m_guard && (!m_rule.newestOnly || (m_own ? m_own->isLatest(m_request) : m_screen->isLatest(m_request)));
+    }
+    void setLoading(bool on) const {
+        if (!m_rule.showsLoading) return;
+        if (m_flag) m_flag(on);
+        else LoadAccess::set(*m_screen, on);
+    }
+    // The loading flag at the start (a quiet reload leaves it as it is).
+    void start() const {
+        if (!m_rule.quiet) setLoading(true);
+    }
+    // The screen is hidden, and an ending of this kind leaves a hidden screen as it is.
+    bool leftAsItIs(WhenHidden whenHidden) const { return whenHidden == WhenHidden::Stays && !m_screen->isShown(); }
+
+private:
+    ScreenState* m_screen;
+    LoadRule m_rule;
+    ScreenGuard m_guard;
+    RequestToken* m_own;
+    std::function<void(bool)> m_flag;
+    quint64 m_request;
+};
+
+}  // namespace detail
+
 template <typename Reply>
 QCoro::Task<> runLoad(ScreenState* screen, Load<Reply> load) {
     const LoadRule rule = load.rule;
-    auto guard = screen->alive();
-    RequestToken* own = load.requests;
-    const quint64 request = !rule.newestOnly ? 0 : own ? own->next() : screen->newRequest();
-    // Still the screen's own load after a wait: the screen is there and, where only the newest counts, no
-    // newer load started.
-    const auto current = [&] {
-        return guard && (!rule.newestOnly || (own ? own->isLatest(request) : screen->isLatest(request)));
-    };
-    const auto setLoading = [&](bool on) {
-        if (!rule.showsLoading) return;
-        if (load.loadingFlag) load.loadingFlag(on);
-        else LoadAccess::set(*screen, on);
-    };
-    if (!rule.quiet) setLoading(true);
+    const detail::LoadTurn turn(screen, rule, load.requests, load.loadingFlag);
+    turn.start();
     std::exception_ptr failure;
     bool sessionMissing = false;
     try {
         auto reading = SessionService::instance().get();
         const std::optional<UserSession> session = co_await std::move(reading);
-        if (!current()) co_return;
+        if (!turn.current()) co_return;
         if (!session || (load.ready && !load.ready(*session))) {
             if (!rule.noSessionFails) {
-                if (rule.noSession == WhenHidden::Ends || screen->isShown()) setLoading(false);
+                if (!turn.leftAsItIs(rule.noSession)) turn.setLoading(false);
                 co_return;
             }
             sessionMissing = true;  // ends below as a failure with no error
@@ -131,10 +157,10 @@ QCoro::Task<> runLoad(ScreenState* screen, Load<Reply> load) {
         if (!sessionMissing) {
             auto asking = load.ask(*session);
             Reply reply = co_await std::move(asking);
-            if (!current()) co_return;
-            if (rule.answer == WhenHidden::Stays && !screen->isShown()) co_return;
+            if (!turn.current()) co_return;
+            if (turn.leftAsItIs(rule.answer)) co_return;
             load.show(std::move(reply));
-            setLoading(false);
+            turn.setLoading(false);
             co_return;
         }
     } catch (const LoadStopped&) {
@@ -142,9 +168,9 @@ QCoro::Task<> runLoad(ScreenState* screen, Load<Reply> load) {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!current()) co_return;
-    if (rule.failure == WhenHidden::Stays && !screen->isShown()) co_return;
-    setLoading(false);
+    if (!turn.current()) co_return;
+    if (turn.leftAsItIs(rule.failure)) co_return;
+    turn.setLoading(false);
     if (load.failed) {
         load.failed(failure);
         co_return;

@@ -10,11 +10,10 @@
 #include "core/clock.h"
 #include "services/secure_storage_service.h"
 #include "support/await.h"
+#include "support/load_stage.h"
 #include "support/in_memory_secure_store.h"
 #include "support/test_support.h"
 
-#include <QQuickItem>
-#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
 #include <chrono>
@@ -29,8 +28,7 @@ namespace {
 const QString kSession =
     QStringLiteral(R"({"userId":"u1","role":"Caissier","schoolId":"s1","fullName":"Kabasele Marie","schoolName":"École","matricule":"C1"})");
 const QString kNotice = QStringLiteral("Erreur de chargement des classes");
-constexpr auto kSessionRead = 100ms;
-constexpr auto kAnswerDelay = 200ms;
+using test::kAnswerDelay;
 
 // What the stand-in answers, after kAnswerDelay.
 enum class Answer { Rows, WrongShape, Failure };
@@ -85,41 +83,26 @@ class TestScreenLoad : public QObject {
 
     std::shared_ptr<InMemorySecureStore> m_store;
     std::unique_ptr<test::FakeClockScope> m_clock;
-    std::unique_ptr<QQuickWindow> m_window;
-    std::unique_ptr<QQuickItem> m_view;
+    test::LoadStage m_stage;
 
-    // The screen's view, in a window: the screen is shown until hide().
-    std::unique_ptr<ListScreen> openScreen() {
-        auto screen = std::make_unique<ListScreen>();
-        m_view = std::make_unique<QQuickItem>();
-        m_view->setParentItem(m_window->contentItem());
-        screen->setView(m_view.get());
-        return screen;
-    }
-    void hide() { m_view->setParentItem(nullptr); }
-    // Lets the session read end.
-    static void sessionRead() {
-        test::advanceClock(kSessionRead);
-        test::settle();
-    }
-    static void answered(std::chrono::milliseconds delay = kAnswerDelay) {
-        test::advanceClock(delay);
-        test::settle();
-    }
+    std::unique_ptr<ListScreen> openScreen() { return m_stage.open<ListScreen>(); }
+    void hide() { m_stage.hide(); }
+    static void sessionRead() { test::LoadStage::sessionRead(); }
+    static void answered(std::chrono::milliseconds delay = kAnswerDelay) { test::LoadStage::answered(delay); }
 
 private Q_SLOTS:
-    void initTestCase() { m_window = std::make_unique<QQuickWindow>(); }
+    void initTestCase() { m_stage.build(); }
     void init() {
         m_clock = std::make_unique<test::FakeClockScope>(test::utc(2026, 3, 9, 9));
         m_store = std::make_shared<InMemorySecureStore>();
         m_store->entries.insert(SessionService::key, kSession);
-        m_store->readDelayMs = kSessionRead.count();
+        m_store->readDelayMs = test::kSessionRead.count();
         SecureStorageService::instance().setStoreForTesting(m_store);
         NoticeHost::instance().clear();
     }
     void cleanup() {
         test::settle();
-        m_view.reset();
+        m_stage.dropView();
         m_clock.reset();
         NoticeHost::instance().clear();
     }
@@ -269,7 +252,7 @@ private Q_SLOTS:
         auto loadingTask = screen->load(std::move(load));
         const auto goAway = [&] {
             if (gone == QLatin1String("screen")) screen.reset();
-            else m_view.reset();
+            else m_stage.dropView();
         };
         if (during == QLatin1String("session")) goAway();
         sessionRead();
