@@ -6,6 +6,7 @@
 #include "core/iso_time.h"
 #include "core/utils/date_formatter.h"
 #include "kit/notice_host.h"
+#include "kit/offline_load.h"
 #include "kit/ui_helpers.h"
 #include "core/row_reader.h"
 #include "core/clock.h"
@@ -151,48 +152,44 @@ void MessagesScreenState::showAll(Json rows) {
 }
 
 QCoro::Task<> MessagesScreenState::fetchNotifications() {
-    auto guard = alive();
-    const quint64 request = newRequest();
-
-    OfflineCopyRequest load;
-    load.key = &MessagesScreenState::cacheKey;
-    // Sorted here, so the copy is stored newest first.
-    load.fetch = [](UserSession session) -> QCoro::Task<Json> {
-        auto fetching = ApiClient::instance().fetchNotifications(std::move(session));
-        Json rows = co_await std::move(fetching);
-        co_return sortedNewestFirst(std::move(rows));
-    };
-    load.check = &isListOfObjects;
-    load.anySession = true;  // only a missing session stops; an incomplete one fails and falls back
-
-    auto loading = loadWithOfflineCopy(std::move(load));
-    OfflineLoadResult result = co_await std::move(loading);
-    if (!guard || !isLatest(request)) co_return;
-
-    if (result.error) UiHelpers::showError(noticeView(), QStringLiteral("Erreur: ") + errorText(result.error));
-    switch (result.outcome) {
-    case Outcome::Fresh:
-        showAll(std::move(result.data));
-        m_offline = false;
-        m_lastUpdate = Clock::instance().now();
-        break;
-    case Outcome::Copy:
-        showAll(sortedNewestFirst(std::move(result.data)));
-        m_offline = true;
-        m_lastUpdate = result.lastUpdate;
-        break;
-    case Outcome::NoCopy:
-        m_all.clear();
-        m_shown.clear();
-        m_offline = true;
-        break;
-    case Outcome::NoSession:
-    case Outcome::Failed:
-    case Outcome::Unchanged:
-        break;
-    }
-    setLoading(false);
-    Q_EMIT changed();
+    return runOfflineLoad(this, {
+        .copy = {.key = &MessagesScreenState::cacheKey,
+                 // Sorted here, so the copy is stored newest first.
+                 .fetch = [](UserSession session) -> QCoro::Task<Json> {
+                     auto fetching = ApiClient::instance().fetchNotifications(std::move(session));
+                     Json rows = co_await std::move(fetching);
+                     co_return sortedNewestFirst(std::move(rows));
+                 },
+                 .check = &isListOfObjects,
+                 .anySession = true},  // only a missing session stops; an incomplete one fails and falls back
+        .show =
+            [this](OfflineLoadResult result) {
+                if (result.error) UiHelpers::showError(noticeView(), QStringLiteral("Erreur: ") + errorText(result.error));
+                switch (result.outcome) {
+                case Outcome::Fresh:
+                    showAll(std::move(result.data));
+                    m_offline = false;
+                    m_lastUpdate = Clock::instance().now();
+                    break;
+                case Outcome::Copy:
+                    showAll(sortedNewestFirst(std::move(result.data)));
+                    m_offline = true;
+                    m_lastUpdate = result.lastUpdate;
+                    break;
+                case Outcome::NoCopy:
+                    m_all.clear();
+                    m_shown.clear();
+                    m_offline = true;
+                    break;
+                case Outcome::NoSession:
+                case Outcome::Failed:
+                case Outcome::Unchanged:
+                    break;
+                }
+            },
+        .ended = [this] { Q_EMIT changed(); },
+        .rule = {.quiet = true},
+    });
 }
 
 void MessagesScreenState::selectDay(const QDate& selected, const QDate& focused) {
