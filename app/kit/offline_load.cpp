@@ -30,7 +30,9 @@ QCoro::Task<> runOfflineLoad(ScreenState* screen, OfflineLoad load) {
     OfflineLoadResult result = co_await std::move(loading);
     if (!turn.current()) co_return;
     if (turn.leftAsItIs(whenHidden(load.rule, result.outcome))) co_return;
+    const bool takenInOnly = turn.takenInOnly(whenHidden(load.rule, result.outcome));
     load.show(std::move(result));
+    if (takenInOnly) co_return;
     turn.setLoading(false);
     if (load.ended) load.ended();
 }

@@ -79,6 +79,8 @@ LoadRule ruleNamed(const QString& name) {
     if (name == QLatin1String("hidden answers stay")) return LoadRule::hiddenAnswersStay();
     if (name == QLatin1String("hidden failures stay")) return {.failure = WhenHidden::Stays};
     if (name == QLatin1String("quiet")) return {.quiet = true};
+    if (name == QLatin1String("hidden takes in"))
+        return {.answer = WhenHidden::TakesIn, .failure = WhenHidden::TakesIn, .noSession = WhenHidden::TakesIn};
     return {};
 }
 
@@ -148,6 +150,8 @@ private Q_SLOTS:
         QTest::newRow("no session, hidden, answers stay") << "no session" << true << "hidden answers stay" << true << shown("NoSession") << false;
         QTest::newRow("failure, hidden, failures stay") << "failure" << true << "hidden failures stay" << true << nothing << true;
         QTest::newRow("no copy, hidden, failures stay") << "offline" << true << "hidden failures stay" << true << shown("NoCopy") << false;
+        QTest::newRow("answer, hidden, taken in") << "answer" << true << "hidden takes in" << true << QStringList{"Fresh:1ère A (loading)"} << true;
+        QTest::newRow("failure, hidden, taken in") << "failure" << true << "hidden takes in" << true << QStringList{"Failed (loading)"} << true;
         QTest::newRow("quiet answer") << "answer" << false << "quiet" << false << QStringList{"Fresh:1ère A", "ended"} << false;
         // clang-format on
     }
