@@ -7,6 +7,7 @@
 #include "core/utils/date_formatter.h"
 #include "kit/notice_host.h"
 #include "kit/offline_load.h"
+#include "kit/screen_load.h"
 #include "kit/ui_helpers.h"
 #include "core/row_reader.h"
 #include "core/clock.h"
@@ -489,58 +490,48 @@ void ComposeBottomSheetState::releaseWhenDone() {
     deleteLater();
 }
 
+// The sheet's lists are the sheet's own loads: they go on once its view is gone (the sheet is released when
+// they end). A failure is silent (the 10 s limit included): the list keeps what it held. Whatever the
+// outcome, the step they lead to then opens, while the sheet is open and shown.
+constexpr LoadRule kSheetList{.newestOnly = false, .outlivesView = true};
+
+std::function<void()> ComposeBottomSheetState::stepAfterLoad(int step) {
+    return [this, guard = alive(), step] {
+        if (guard && m_open) setStep(step);
+        end();
+    };
+}
+
 QCoro::Task<> ComposeBottomSheetState::fetchClasses(int nextStep) {
-    QPointer<ComposeBottomSheetState> self(this);
-    auto guard = alive();
     begin();
-    setLoading(true);
-    try {
-        auto reading = SessionService::instance().get();
-        const std::optional<UserSession> session = co_await std::move(reading);
-        if (self && session) {
-            auto fetching = class_lists::schoolClasses(*session);
-            const ClassList classes = co_await std::move(fetching);
-            if (self) {
+    return runLoad<ClassList>(this, {
+        .ask = [](const UserSession& session) { return class_lists::schoolClasses(session); },
+        .show =
+            [this](const ClassList& classes) {
                 std::vector<Json> kept;
                 for (const Json& row : classes.rows)
                     if (textOf(row, "id")) kept.push_back(row);  // a class without an id cannot be chosen
                 m_classes.setRows(std::move(kept));
-            }
-        }
-    } catch (...) {
-        // Silent: the classes keep what they held.
-    }
-    if (!self) co_return;
-    setLoading(false);
-    if (guard && m_open) setStep(nextStep);  // whatever the outcome
-    end();
+            },
+        .ended = stepAfterLoad(nextStep),
+        .rule = kSheetList,
+    });
 }
 
 QCoro::Task<> ComposeBottomSheetState::fetchStudents(QString classId) {
-    QPointer<ComposeBottomSheetState> self(this);
-    auto guard = alive();
     begin();
-    setLoading(true);
-    try {
-        auto reading = SessionService::instance().get();
-        const std::optional<UserSession> session = co_await std::move(reading);
-        if (self && session) {
-            auto fetching = class_lists::classStudents(*session, classId);
-            const std::vector<Json> students = co_await std::move(fetching);
-            if (self) {
+    return runLoad<std::vector<Json>>(this, {
+        .ask = [classId](const UserSession& session) { return class_lists::classStudents(session, classId); },
+        .show =
+            [this](const std::vector<Json>& students) {
                 std::vector<Json> withParent;
                 for (const Json& row : students)
                     if (textOf(row, "parent_id")) withParent.push_back(row);
                 m_students.setRows(std::move(withParent));
-            }
-        }
-    } catch (...) {
-        // Silent (the 10 s limit included): the step opens on what the students hold.
-    }
-    if (!self) co_return;
-    setLoading(false);
-    if (guard && m_open) setStep(5);
-    end();
+            },
+        .ended = stepAfterLoad(5),
+        .rule = kSheetList,
+    });
 }
 
 QCoro::Task<> ComposeBottomSheetState::sendMessage() {
