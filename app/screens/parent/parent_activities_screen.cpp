@@ -218,40 +218,45 @@ QString ActivitiesScreenState::headingText(QDate day) {
 
 void ActivitiesScreenState::onStart() { fetchStudentAndActivities(); }
 
+// The child first: its ids, or none; a failure clears them, with its notice. Then the day's lists and the
+// side lists. A screen hidden meanwhile takes the answer in and goes no further (its loading stays on).
 QCoro::Task<> ActivitiesScreenState::fetchStudentAndActivities() {
-    auto guard = alive();
-    auto reading = SessionService::instance().get();
-    const std::optional<UserSession> session = co_await std::move(reading);
-    if (!guard) co_return;
-    if (usable(session)) {
-        try {
-            auto asking = ApiClient::instance().fetchParentStudent(*session);
-            const std::optional<Json> row = co_await std::move(asking);
-            if (!guard) co_return;
-            if (!row) {
-                m_noChild = true;
-            } else {
+    return runLoad<std::optional<Json>>(this, {
+        .ask = [](const UserSession& session) { return ApiClient::instance().fetchParentStudent(session); },
+        .show =
+            [this](const std::optional<Json>& row) {
+                if (!row) {
+                    m_noChild = true;
+                    return;
+                }
                 auto student = row->find("student_id");
                 auto klass = row->find("class_id");
                 if (student == row->end() || klass == row->end() || !student->is_string() || !klass->is_string())
                     throw ScreenException::unexpectedReply();
                 m_childId = toQString(student->get<std::string>());
                 m_classId = toQString(klass->get<std::string>());
-            }
-        } catch (...) {
-            if (!guard) co_return;
-            m_childId.clear();
-            m_classId.clear();
-            NoticeHost::instance().show(noticeView(), u"Erreur de chargement"_s, QColor::fromRgba(kDarkRed), 4000);
-        }
-    }
-    if (!guard || !isShown()) co_return;
-    setLoading(false);
-    Q_EMIT changed();
-    if (m_childId.isEmpty() || m_classId.isEmpty()) co_return;
-    fetchActivitiesForDate(m_selectedDay);
-    fetchSuspensions();
-    fetchUpcomingInterrogations();
+            },
+        .failed =
+            [this](std::exception_ptr) {
+                m_childId.clear();
+                m_classId.clear();
+                NoticeHost::instance().show(noticeView(), u"Erreur de chargement"_s, QColor::fromRgba(kDarkRed), 4000);
+            },
+        .ended =
+            [this] {
+                Q_EMIT changed();
+                if (m_childId.isEmpty() || m_classId.isEmpty()) return;
+                fetchActivitiesForDate(m_selectedDay);
+                fetchSuspensions();
+                fetchUpcomingInterrogations();
+            },
+        .ready = [](const UserSession& session) { return usable(session); },
+        .rule = {.newestOnly = false,
+                 .answer = WhenHidden::TakesIn,
+                 .failure = WhenHidden::TakesIn,
+                 .noSession = WhenHidden::Stays,
+                 .quiet = true},
+    });
 }
 
 // The day's lists: their own token (the newest day chosen decides) and loading flag. A screen hidden meanwhile
