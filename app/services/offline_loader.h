@@ -32,14 +32,14 @@ class CacheService;
 
 struct OfflineCopyRequest {
     // The copy's key for a session, e.g. school id + "_" + user id + "_schedules".
-    std::function<QString(const UserSession&)> key;
+    std::function<QString(const UserSession&)> key{};
     // The backend request. Its failures take the fallback.
-    std::function<QCoro::Task<Json>(UserSession)> fetch;
+    std::function<QCoro::Task<Json>(UserSession)> fetch{};
     // True when a reply (or a stored copy) has the shape the screen reads.
-    std::function<bool(const Json&)> check;
+    std::function<bool(const Json&)> check{};
     // Optional: the screen's own step after the key and before the link check (it handles its own failures;
     // whatever it lets through takes the fallback).
-    std::function<QCoro::Task<>(UserSession)> prepare;
+    std::function<QCoro::Task<>(UserSession)> prepare{};
     // Only a missing session stops the load (see step 1).
     bool anySession = false;
 };

@@ -10,11 +10,10 @@
 #include "core/clock.h"
 #include "services/secure_storage_service.h"
 #include "support/await.h"
+#include "support/load_stage.h"
 #include "support/in_memory_secure_store.h"
 #include "support/test_support.h"
 
-#include <QQuickItem>
-#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
 #include <chrono>
@@ -29,8 +28,7 @@ namespace {
 const QString kSession =
     QStringLiteral(R"({"userId":"u1","role":"Caissier","schoolId":"s1","fullName":"Kabasele Marie","schoolName":"École","matricule":"C1"})");
 const QString kNotice = QStringLiteral("Erreur de chargement des classes");
-constexpr auto kSessionRead = 100ms;
-constexpr auto kAnswerDelay = 200ms;
+using test::kAnswerDelay;
 
 // What the stand-in answers, after kAnswerDelay.
 enum class Answer { Rows, WrongShape, Failure };
@@ -73,6 +71,9 @@ public:
 LoadRule ruleNamed(const QString& name) {
     if (name == QLatin1String("hidden stays")) return LoadRule::hiddenStays();
     if (name == QLatin1String("hidden answers stay")) return LoadRule::hiddenAnswersStay();
+    if (name == QLatin1String("hidden takes in"))
+        return {.answer = WhenHidden::TakesIn, .failure = WhenHidden::TakesIn, .noSession = WhenHidden::TakesIn};
+    if (name == QLatin1String("outlives its view")) return {.outlivesView = true};
     return {};
 }
 
@@ -85,41 +86,26 @@ class TestScreenLoad : public QObject {
 
     std::shared_ptr<InMemorySecureStore> m_store;
     std::unique_ptr<test::FakeClockScope> m_clock;
-    std::unique_ptr<QQuickWindow> m_window;
-    std::unique_ptr<QQuickItem> m_view;
+    test::LoadStage m_stage;
 
-    // The screen's view, in a window: the screen is shown until hide().
-    std::unique_ptr<ListScreen> openScreen() {
-        auto screen = std::make_unique<ListScreen>();
-        m_view = std::make_unique<QQuickItem>();
-        m_view->setParentItem(m_window->contentItem());
-        screen->setView(m_view.get());
-        return screen;
-    }
-    void hide() { m_view->setParentItem(nullptr); }
-    // Lets the session read end.
-    static void sessionRead() {
-        test::advanceClock(kSessionRead);
-        test::settle();
-    }
-    static void answered(std::chrono::milliseconds delay = kAnswerDelay) {
-        test::advanceClock(delay);
-        test::settle();
-    }
+    std::unique_ptr<ListScreen> openScreen() { return m_stage.open<ListScreen>(); }
+    void hide() { m_stage.hide(); }
+    static void sessionRead() { test::LoadStage::sessionRead(); }
+    static void answered(std::chrono::milliseconds delay = kAnswerDelay) { test::LoadStage::answered(delay); }
 
 private Q_SLOTS:
-    void initTestCase() { m_window = std::make_unique<QQuickWindow>(); }
+    void initTestCase() { m_stage.build(); }
     void init() {
         m_clock = std::make_unique<test::FakeClockScope>(test::utc(2026, 3, 9, 9));
         m_store = std::make_shared<InMemorySecureStore>();
         m_store->entries.insert(SessionService::key, kSession);
-        m_store->readDelayMs = kSessionRead.count();
+        m_store->readDelayMs = test::kSessionRead.count();
         SecureStorageService::instance().setStoreForTesting(m_store);
         NoticeHost::instance().clear();
     }
     void cleanup() {
         test::settle();
-        m_view.reset();
+        m_stage.dropView();
         m_clock.reset();
         NoticeHost::instance().clear();
     }
@@ -269,7 +255,7 @@ private Q_SLOTS:
         auto loadingTask = screen->load(std::move(load));
         const auto goAway = [&] {
             if (gone == QLatin1String("screen")) screen.reset();
-            else m_view.reset();
+            else m_stage.dropView();
         };
         if (during == QLatin1String("session")) goAway();
         sessionRead();
@@ -472,6 +458,94 @@ private Q_SLOTS:
         QCOMPARE(screen->asks, 3);  // the superseded part's load asked nothing
         QCOMPARE(partFlag, (QList<bool>{true, false, true, true, false}));
         QVERIFY(!screen->loading());
+    }
+
+    // What the screen does once the load ended runs after the loading flag ended, once, whatever the outcome;
+    // never for a load left as it is. A hidden screen that takes the answer (or the failure) in goes no
+    // further, its loading on. A load of a model that outlives its view goes on once the view is gone.
+    void endedOnce_data() {
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("away");
+        QTest::addColumn<QString>("rule");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<bool>("loading");
+        const int rows = int(Answer::Rows), failure = int(Answer::Failure);
+        const QStringList shown{"show (loading)", "ended"};
+        // clang-format off
+        QTest::newRow("answer") << true << rows << "" << "" << shown << false;
+        QTest::newRow("failure") << true << failure << "" << "" << QStringList{"failed", "ended"} << false;
+        QTest::newRow("no session") << false << rows << "" << "" << QStringList{"ended"} << false;
+        QTest::newRow("answer, hidden, stays") << true << rows << "hidden" << "hidden stays" << QStringList{} << true;
+        QTest::newRow("answer, hidden, taken in") << true << rows << "hidden" << "hidden takes in" << QStringList{"show (loading)"} << true;
+        QTest::newRow("failure, hidden, taken in") << true << failure << "hidden" << "hidden takes in" << QStringList{"failed (loading)"} << true;
+        QTest::newRow("no session, hidden, taken in") << false << rows << "hidden" << "hidden takes in" << QStringList{} << true;
+        QTest::newRow("answer, shown, taken in") << true << rows << "" << "hidden takes in" << shown << false;
+        QTest::newRow("view gone") << true << rows << "view gone" << "" << QStringList{} << true;
+        QTest::newRow("view gone, outlives it") << true << rows << "view gone" << "outlives its view" << shown << false;
+        QTest::newRow("failure, view gone, outlives it") << true << failure << "view gone" << "outlives its view" << QStringList{"failed", "ended"} << false;
+        QTest::newRow("no session, view gone, outlives it") << false << rows << "view gone" << "outlives its view" << QStringList{"ended"} << false;
+        // clang-format on
+    }
+    void endedOnce() {
+        QFETCH(bool, signedIn);
+        QFETCH(int, answer);
+        QFETCH(QString, away);
+        QFETCH(QString, rule);
+        QFETCH(QStringList, steps);
+        QFETCH(bool, loading);
+        if (!signedIn) m_store->entries.clear();
+        auto screen = openScreen();
+        ListScreen* raw = screen.get();
+        QStringList done;
+        const auto step = [&done, raw](const char* name) {
+            done << QString::fromLatin1(name) + (raw->loading() ? QStringLiteral(" (loading)") : QString());
+        };
+        Load<Json> load = screen->listLoad(Answer(answer));
+        const auto show = load.show;
+        load.show = [&, show](Json reply) {
+            show(std::move(reply));
+            step("show");
+        };
+        load.failed = [&](std::exception_ptr) { step("failed"); };
+        load.ended = [&] { step("ended"); };
+        load.rule = ruleNamed(rule);
+        auto loadingTask = screen->load(std::move(load));
+        if (away == QLatin1String("hidden")) hide();
+        if (away == QLatin1String("view gone")) m_stage.dropView();
+        sessionRead();
+        answered();
+        QVERIFY(loadingTask.isReady());
+        QCOMPARE(done, steps);
+        QCOMPARE(screen->loading(), loading);
+        QCOMPARE(screen->names.size(), steps.contains(QStringLiteral("show (loading)")) ? 2 : 1);
+        QCOMPARE(notice(), QString());
+    }
+
+    // A load whose number the screen took itself beforehand (and keeps for its own uses): the load takes no
+    // other, and a newer number taken meanwhile leaves its answer aside, the loading flag on.
+    void numberTakenBeforehand_data() {
+        QTest::addColumn<bool>("newerTaken");
+        QTest::newRow("still the newest") << false;
+        QTest::newRow("a newer taken meanwhile") << true;
+    }
+    void numberTakenBeforehand() {
+        QFETCH(bool, newerTaken);
+        auto screen = openScreen();
+        RequestToken choices;
+        choices.next();
+        const quint64 chosen = choices.next();
+        Load<Json> load = screen->listLoad(Answer::Rows);
+        load.requests = &choices;
+        load.request = chosen;
+        auto loadingTask = screen->load(std::move(load));
+        QVERIFY(choices.isLatest(chosen));
+        sessionRead();
+        if (newerTaken) choices.next();
+        answered();
+        QVERIFY(loadingTask.isReady());
+        QCOMPARE(screen->names.size(), newerTaken ? 1 : 2);
+        QCOMPARE(screen->loading(), newerTaken);
     }
 };
 

@@ -87,29 +87,26 @@ bool AssignSupervisorsScreenState::chooseSupervisor(int index) {
     return true;
 }
 
+// The choice's number and its loading were taken with the choice: another supervisor chosen meanwhile
+// leaves the screen to their own load.
 QCoro::Task<> AssignSupervisorsScreenState::loadAssignments(QString supervisorId, quint64 request) {
-    auto guard = alive();
-    try {
-        auto reading = SessionService::instance().get();
-        const std::optional<UserSession> session = co_await std::move(reading);
-        if (!guard || !m_selection.isLatest(request)) co_return;
-        if (!session) {
-            setLoading(false);
-            co_return;
-        }
-        auto asking = ApiClient::instance().fetchSupervisorClasses(*session, supervisorId);
-        const Json reply = co_await std::move(asking);
-        if (!guard || !m_selection.isLatest(request)) co_return;  // another supervisor was chosen meanwhile
-        for (const Json& row : reply)
-            if (const auto classId = idOf(row, "class_id")) m_assigned.insert(*classId);
-        m_classes.refreshAll();
-        setLoading(false);
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        if (!guard || !m_selection.isLatest(request)) co_return;
-        UiHelpers::showError(noticeView(), QStringLiteral("Erreur attributions: ") + errorText(error));
-        setLoading(false);
-    }
+    return runLoad<Json>(this, {
+        .ask =
+            [supervisorId](const UserSession& session) {
+                return ApiClient::instance().fetchSupervisorClasses(session, supervisorId);
+            },
+        .show =
+            [this](Json reply) {
+                for (const Json& row : reply)
+                    if (const auto classId = idOf(row, "class_id")) m_assigned.insert(*classId);
+                m_classes.refreshAll();
+            },
+        .notice = QStringLiteral("Erreur attributions: "),
+        .noticeNamesError = true,
+        .requests = &m_selection,
+        .request = request,
+        .rule = {.quiet = true},
+    });
 }
 
 bool AssignSupervisorsScreenState::toggleAssignment(int index, bool on) {

@@ -7,6 +7,7 @@
 #include "core/utils/date_formatter.h"
 #include "kit/notice_host.h"
 #include "core/row_reader.h"
+#include "kit/offline_load.h"
 #include "kit/screen_load.h"
 #include "core/clock.h"
 #include "services/api_client.h"
@@ -217,89 +218,95 @@ QString ActivitiesScreenState::headingText(QDate day) {
 
 void ActivitiesScreenState::onStart() { fetchStudentAndActivities(); }
 
+// The child first: its ids, or none; a failure clears them, with its notice. Then the day's lists and the
+// side lists. A screen hidden meanwhile takes the answer in and goes no further (its loading stays on).
 QCoro::Task<> ActivitiesScreenState::fetchStudentAndActivities() {
-    auto guard = alive();
-    auto reading = SessionService::instance().get();
-    const std::optional<UserSession> session = co_await std::move(reading);
-    if (!guard) co_return;
-    if (usable(session)) {
-        try {
-            auto asking = ApiClient::instance().fetchParentStudent(*session);
-            const std::optional<Json> row = co_await std::move(asking);
-            if (!guard) co_return;
-            if (!row) {
-                m_noChild = true;
-            } else {
+    return runLoad<std::optional<Json>>(this, {
+        .ask = [](const UserSession& session) { return ApiClient::instance().fetchParentStudent(session); },
+        .show =
+            [this](const std::optional<Json>& row) {
+                if (!row) {
+                    m_noChild = true;
+                    return;
+                }
                 auto student = row->find("student_id");
                 auto klass = row->find("class_id");
                 if (student == row->end() || klass == row->end() || !student->is_string() || !klass->is_string())
                     throw ScreenException::unexpectedReply();
                 m_childId = toQString(student->get<std::string>());
                 m_classId = toQString(klass->get<std::string>());
-            }
-        } catch (...) {
-            if (!guard) co_return;
-            m_childId.clear();
-            m_classId.clear();
-            NoticeHost::instance().show(noticeView(), u"Erreur de chargement"_s, QColor::fromRgba(kDarkRed), 4000);
-        }
-    }
-    if (!guard || !isShown()) co_return;
-    setLoading(false);
-    Q_EMIT changed();
-    if (m_childId.isEmpty() || m_classId.isEmpty()) co_return;
-    fetchActivitiesForDate(m_selectedDay);
-    fetchSuspensions();
-    fetchUpcomingInterrogations();
+            },
+        .failed =
+            [this](std::exception_ptr) {
+                m_childId.clear();
+                m_classId.clear();
+                NoticeHost::instance().show(noticeView(), u"Erreur de chargement"_s, QColor::fromRgba(kDarkRed), 4000);
+            },
+        .ended =
+            [this] {
+                Q_EMIT changed();
+                if (m_childId.isEmpty() || m_classId.isEmpty()) return;
+                fetchActivitiesForDate(m_selectedDay);
+                fetchSuspensions();
+                fetchUpcomingInterrogations();
+            },
+        .ready = [](const UserSession& session) { return usable(session); },
+        .rule = {.newestOnly = false,
+                 .answer = WhenHidden::TakesIn,
+                 .failure = WhenHidden::TakesIn,
+                 .noSession = WhenHidden::Stays,
+                 .quiet = true},
+    });
 }
 
+// The day's lists: their own token (the newest day chosen decides) and loading flag. A screen hidden meanwhile
+// is left as it is, unless the session is missing.
 QCoro::Task<> ActivitiesScreenState::fetchActivitiesForDate(QDate day) {
     if (m_childId.isEmpty() || m_classId.isEmpty()) co_return;
-    auto guard = alive();
-    const quint64 request = m_dayRequests.next();
-    setDayLoading(true);
-
     const QString classId = m_classId;
     const QString childId = m_childId;
     const QString text = dayText(day);
-    OfflineCopyRequest copy;
-    copy.key = [classId, childId, day](const UserSession&) { return activitiesKey(classId, childId, day); };
-    copy.fetch = [classId, childId, text](UserSession session) {
-        return fetchDayRecord(std::move(session), classId, text, childId);
-    };
-    copy.check = &ActivitiesScreenState::isDayRecord;
-
-    auto loading = loadWithOfflineCopy(std::move(copy));
-    const OfflineLoadResult result = co_await std::move(loading);
-    if (!guard) co_return;
-    if (!m_dayRequests.isLatest(request)) co_return;  // another day was chosen since: its load decides
-    if (!isShown() && result.outcome != Outcome::NoSession) co_return;
-
-    switch (result.outcome) {
-    case Outcome::Fresh:
-        setLists(result.data);
-        m_offline = false;
-        m_lastUpdate = result.lastUpdate;
-        break;
-    case Outcome::Copy:
-        setLists(result.data);
-        m_offline = true;
-        m_lastUpdate = result.lastUpdate;
-        break;
-    case Outcome::NoCopy:
-        clearLists();
-        m_offline = true;
-        break;
-    case Outcome::Failed:
-    case Outcome::Unchanged:  // a stored record of the wrong shape counts as no record
-        clearLists();
-        break;
-    case Outcome::NoSession:
-        break;
-    }
-    setDayLoading(false);
-    rebuildEntries();
-    Q_EMIT changed();
+    auto loading = runOfflineLoad(this, {
+        .copy = {.key = [classId, childId, day](const UserSession&) { return activitiesKey(classId, childId, day); },
+                 .fetch = [classId, childId, text](UserSession session) {
+                     return fetchDayRecord(std::move(session), classId, text, childId);
+                 },
+                 .check = &ActivitiesScreenState::isDayRecord},
+        .show =
+            [this](const OfflineLoadResult& result) {
+                switch (result.outcome) {
+                case Outcome::Fresh:
+                    setLists(result.data);
+                    m_offline = false;
+                    m_lastUpdate = result.lastUpdate;
+                    break;
+                case Outcome::Copy:
+                    setLists(result.data);
+                    m_offline = true;
+                    m_lastUpdate = result.lastUpdate;
+                    break;
+                case Outcome::NoCopy:
+                    clearLists();
+                    m_offline = true;
+                    break;
+                case Outcome::Failed:
+                case Outcome::Unchanged:  // a stored record of the wrong shape counts as no record
+                    clearLists();
+                    break;
+                case Outcome::NoSession:
+                    break;
+                }
+            },
+        .ended =
+            [this] {
+                rebuildEntries();
+                Q_EMIT changed();
+            },
+        .requests = &m_dayRequests,
+        .loadingFlag = [this](bool on) { setDayLoading(on); },
+        .rule = LoadRule::hiddenAnswersStay(),
+    });
+    co_await std::move(loading);
 }
 
 // The two side lists: loaded without the loading flag, left as they were on a failure (no notice) and on a

@@ -6,6 +6,7 @@
 #include "services/action_guard.h"
 #include "core/utils/date_formatter.h"
 #include "kit/notice_host.h"
+#include "kit/offline_load.h"
 #include "kit/ui_helpers.h"
 #include "core/row_reader.h"
 #include "core/clock.h"
@@ -127,42 +128,44 @@ QCoro::Task<> ActionScreenState::readSchoolType(QPointer<ActionScreenState> self
 }
 
 QCoro::Task<> ActionScreenState::fetchTodaySchedules() {
-    auto guard = alive();
-    QPointer<ActionScreenState> self(this);
-    const int weekday = kinshasaWeekday();
-
-    OfflineCopyRequest request = weekCopyRequest();  // the copy shared with the timetable tab
-    request.prepare = [self](UserSession session) { return readSchoolType(self, std::move(session)); };
-
-    auto loading = loadWithOfflineCopy(std::move(request));
-    const OfflineLoadResult result = co_await std::move(loading);
-    if (!guard) co_return;
-
-    switch (result.outcome) {
-    case Outcome::Fresh:
-        m_lessonCards->setRows(lessonsOfDay(result.data, weekday));
-        setOffline(false);
-        setLastUpdate(result.lastUpdate);
-        break;
-    case Outcome::Copy:
-        m_lessonCards->setRows(lessonsOfDay(result.data, result.fallback ? kinshasaWeekday() : weekday));
-        setOffline(true);
-        setLastUpdate(result.lastUpdate);
-        break;
-    case Outcome::NoCopy:
-        m_lessonCards->clear();
-        setOffline(true);
-        break;
-    case Outcome::Failed:
-        UiHelpers::showError(noticeView(), loadNotice(result.error));
-        break;
-    case Outcome::NoSession:
-    case Outcome::Unchanged:
-        break;
-    }
-    setLoading(false);
-    ContentShownHook::instance().report(ContentShownHook::teacherDay,
-                                        QStringLiteral("lessons=%1").arg(m_lessonCards->count()));
+    OfflineCopyRequest copy = weekCopyRequest();  // the copy shared with the timetable tab
+    copy.prepare = [self = QPointer<ActionScreenState>(this)](UserSession session) {
+        return readSchoolType(self, std::move(session));
+    };
+    return runOfflineLoad(this, {
+        .copy = std::move(copy),
+        .show =
+            [this, weekday = kinshasaWeekday()](const OfflineLoadResult& result) {
+                switch (result.outcome) {
+                case Outcome::Fresh:
+                    m_lessonCards->setRows(lessonsOfDay(result.data, weekday));
+                    setOffline(false);
+                    setLastUpdate(result.lastUpdate);
+                    break;
+                case Outcome::Copy:
+                    m_lessonCards->setRows(lessonsOfDay(result.data, result.fallback ? kinshasaWeekday() : weekday));
+                    setOffline(true);
+                    setLastUpdate(result.lastUpdate);
+                    break;
+                case Outcome::NoCopy:
+                    m_lessonCards->clear();
+                    setOffline(true);
+                    break;
+                case Outcome::Failed:
+                    UiHelpers::showError(noticeView(), loadNotice(result.error));
+                    break;
+                case Outcome::NoSession:
+                case Outcome::Unchanged:
+                    break;
+                }
+            },
+        .ended =
+            [this] {
+                ContentShownHook::instance().report(ContentShownHook::teacherDay,
+                                                    QStringLiteral("lessons=%1").arg(m_lessonCards->count()));
+            },
+        .rule = {.newestOnly = false, .quiet = true},
+    });
 }
 
 QString ActionScreenState::sundayBannerText() const { return ActionGuard::buildSundayBanner(); }

@@ -5,6 +5,7 @@
 #include "platform/error_text.h"
 #include "kit/ui_helpers.h"
 #include "core/row_reader.h"
+#include "kit/offline_load.h"
 #include "kit/screen_load.h"
 #include "screens/professeur/professeur_week_copy.h"
 #include "services/class_lists.h"
@@ -106,34 +107,35 @@ void ClasseScreenState::setLastUpdate(std::optional<QDateTime> lastUpdate) {
 }
 
 QCoro::Task<> ClasseScreenState::fetchData() {
-    auto guard = alive();
-    auto loading = loadWithOfflineCopy(weekCopyRequest());
-    const OfflineLoadResult result = co_await std::move(loading);
-    if (!guard) co_return;
-
-    switch (result.outcome) {
-    case Outcome::Fresh:
-        setDays(groupWeek(result.data));
-        setOffline(false);
-        setLastUpdate(result.lastUpdate);
-        break;
-    case Outcome::Copy:  // offline, or standing in for a failure (no notice)
-        setDays(groupWeek(result.data));
-        setOffline(true);
-        setLastUpdate(result.lastUpdate);
-        break;
-    case Outcome::NoCopy:
-        setDays({});
-        setOffline(true);
-        break;
-    case Outcome::Failed:  // the days and the offline flag keep their values
-        UiHelpers::showError(noticeView(), QStringLiteral("Erreur de chargement: ") + errorText(result.error));
-        break;
-    case Outcome::NoSession:
-    case Outcome::Unchanged:
-        break;
-    }
-    setLoading(false);
+    return runOfflineLoad(this, {
+        .copy = weekCopyRequest(),
+        .show =
+            [this](const OfflineLoadResult& result) {
+                switch (result.outcome) {
+                case Outcome::Fresh:
+                    setDays(groupWeek(result.data));
+                    setOffline(false);
+                    setLastUpdate(result.lastUpdate);
+                    break;
+                case Outcome::Copy:  // offline, or standing in for a failure (no notice)
+                    setDays(groupWeek(result.data));
+                    setOffline(true);
+                    setLastUpdate(result.lastUpdate);
+                    break;
+                case Outcome::NoCopy:
+                    setDays({});
+                    setOffline(true);
+                    break;
+                case Outcome::Failed:  // the days and the offline flag keep their values
+                    UiHelpers::showError(noticeView(), QStringLiteral("Erreur de chargement: ") + errorText(result.error));
+                    break;
+                case Outcome::NoSession:
+                case Outcome::Unchanged:
+                    break;
+                }
+            },
+        .rule = {.newestOnly = false, .quiet = true},
+    });
 }
 
 void ClasseScreenState::openClass(int index) {

@@ -4,6 +4,7 @@
 #include "core/app_exception.h"
 #include "kit/ui_helpers.h"
 #include "core/row_reader.h"
+#include "kit/offline_load.h"
 #include "core/clock.h"
 #include "services/api_client.h"
 #include "services/offline_loader.h"
@@ -131,57 +132,58 @@ void PresenceTabState::onStart() { fetchHomeroomReportCards(); }
 
 void PresenceTabState::fetchHomeroomReportCards() { load(); }
 
+// Only the answer of the term still chosen, on a tab still shown, changes it: a term no longer chosen has its
+// answer dropped (its copy was saved all the same), and a hidden tab is left as it is.
 QCoro::Task<> PresenceTabState::load() {
-    auto guard = alive();
-    const quint64 request = newRequest();
     const QString term = m_term;
-    setLoading(true);
-    Q_EMIT changed();
-
-    OfflineCopyRequest copy;
-    copy.key = [term](const UserSession& s) { return copyKey(s, term); };
-    copy.fetch = [term](UserSession s) { return askRows(std::move(s), term); };
-    copy.check = [](const Json& rows) {
-        try {
-            group(rows);
-            return true;
-        } catch (...) {
-            return false;
-        }
-    };
-    auto loading = loadWithOfflineCopy(std::move(copy));
-    const OfflineLoadResult result = co_await std::move(loading);
-    if (!guard) co_return;
-    // A term no longer chosen: its answer is dropped (its copy was saved all the same).
-    if (!isLatest(request) || !isShown()) co_return;
-
-    using Outcome = OfflineLoadResult::Outcome;
-    switch (result.outcome) {
-    case Outcome::NoSession:
-        break;
-    case Outcome::Fresh:
-        m_offline = false;
-        m_copyTime = result.lastUpdate.value_or(Clock::instance().now());
-        show(group(result.data), term);
-        break;
-    case Outcome::Copy:
-        m_offline = true;
-        m_copyTime = result.lastUpdate;
-        show(group(result.data), term);
-        break;
-    case Outcome::NoCopy:
-        m_offline = true;
-        show({}, term);
-        break;
-    case Outcome::Failed:
-    case Outcome::Unchanged:
-        UiHelpers::showError(noticeView(), failureMessage(result.error, u"Erreur de chargement"_s));
-        // The rows shown stay, and so does their term: the selector goes back to it.
-        if (!m_rowsTerm.isEmpty()) m_term = m_rowsTerm;
-        break;
-    }
-    setLoading(false);
-    rebuild();
+    return runOfflineLoad(this, {
+        .copy = {.key = [term](const UserSession& s) { return copyKey(s, term); },
+                 .fetch = [term](UserSession s) { return askRows(std::move(s), term); },
+                 .check =
+                     [](const Json& rows) {
+                         try {
+                             group(rows);
+                             return true;
+                         } catch (...) {
+                             return false;
+                         }
+                     }},
+        .show =
+            [this, term](const OfflineLoadResult& result) {
+                using Outcome = OfflineLoadResult::Outcome;
+                switch (result.outcome) {
+                case Outcome::NoSession:
+                    break;
+                case Outcome::Fresh:
+                    m_offline = false;
+                    m_copyTime = result.lastUpdate.value_or(Clock::instance().now());
+                    show(group(result.data), term);
+                    break;
+                case Outcome::Copy:
+                    m_offline = true;
+                    m_copyTime = result.lastUpdate;
+                    show(group(result.data), term);
+                    break;
+                case Outcome::NoCopy:
+                    m_offline = true;
+                    show({}, term);
+                    break;
+                case Outcome::Failed:
+                case Outcome::Unchanged:
+                    UiHelpers::showError(noticeView(), failureMessage(result.error, u"Erreur de chargement"_s));
+                    // The rows shown stay, and so does their term: the selector goes back to it.
+                    if (!m_rowsTerm.isEmpty()) m_term = m_rowsTerm;
+                    break;
+                }
+            },
+        .ended = [this] { rebuild(); },
+        .loadingFlag =
+            [this](bool on) {
+                setLoading(on);
+                if (on) Q_EMIT changed();
+            },
+        .rule = LoadRule::hiddenStays(),
+    });
 }
 
 void PresenceTabState::show(std::vector<PresenceClass> classes, const QString& term) {

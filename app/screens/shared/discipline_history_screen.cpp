@@ -5,6 +5,7 @@
 #include "platform/error_text.h"
 #include "core/iso_time.h"
 #include "core/utils/date_formatter.h"
+#include "kit/offline_load.h"
 #include "kit/ui_helpers.h"
 #include "core/row_reader.h"
 #include "core/clock.h"
@@ -199,45 +200,42 @@ QCoro::Task<> DisciplineHistoryScreenState::fetchUserRole() {
 void DisciplineHistoryScreenState::applyFilters() { m_shown.replaceRows(filterRows(m_all, m_shownDay, m_selectedType)); }
 
 QCoro::Task<> DisciplineHistoryScreenState::fetchLogs() {
-    auto guard = alive();
-
-    OfflineCopyRequest load;
-    load.key = &DisciplineHistoryScreenState::cacheKey;
-    load.fetch = [](UserSession session) { return ApiClient::instance().fetchDisciplineLogs(std::move(session)); };
-    load.check = &isListOfObjects;
-    load.anySession = true;  // only a missing session stops; an incomplete one fails and falls back
-
-    auto loading = loadWithOfflineCopy(std::move(load));
-    OfflineLoadResult result = co_await std::move(loading);
-    if (!guard) co_return;
-
-    switch (result.outcome) {
-    case Outcome::Fresh:
-        m_all = indexRows(std::move(result.data));
-        applyFilters();
-        m_offline = false;
-        m_lastUpdate = Clock::instance().now();
-        break;
-    case Outcome::Copy:  // offline, or silently in place of a failed fetch
-        m_all = indexRows(std::move(result.data));
-        applyFilters();
-        m_offline = true;
-        m_lastUpdate = result.lastUpdate;
-        break;
-    case Outcome::NoCopy:
-        m_all.clear();
-        applyFilters();
-        m_offline = true;
-        break;
-    case Outcome::Failed:
-    case Outcome::Unchanged:
-        UiHelpers::showError(noticeView(), QStringLiteral("Erreur de chargement de l'historique"));
-        break;
-    case Outcome::NoSession:
-        break;
-    }
-    setLoading(false);
-    Q_EMIT changed();
+    return runOfflineLoad(this, {
+        .copy = {.key = &DisciplineHistoryScreenState::cacheKey,
+                 .fetch = [](UserSession session) { return ApiClient::instance().fetchDisciplineLogs(std::move(session)); },
+                 .check = &isListOfObjects,
+                 .anySession = true},  // only a missing session stops; an incomplete one fails and falls back
+        .show =
+            [this](OfflineLoadResult result) {
+                switch (result.outcome) {
+                case Outcome::Fresh:
+                    m_all = indexRows(std::move(result.data));
+                    applyFilters();
+                    m_offline = false;
+                    m_lastUpdate = Clock::instance().now();
+                    break;
+                case Outcome::Copy:  // offline, or silently in place of a failed fetch
+                    m_all = indexRows(std::move(result.data));
+                    applyFilters();
+                    m_offline = true;
+                    m_lastUpdate = result.lastUpdate;
+                    break;
+                case Outcome::NoCopy:
+                    m_all.clear();
+                    applyFilters();
+                    m_offline = true;
+                    break;
+                case Outcome::Failed:
+                case Outcome::Unchanged:
+                    UiHelpers::showError(noticeView(), QStringLiteral("Erreur de chargement de l'historique"));
+                    break;
+                case Outcome::NoSession:
+                    break;
+                }
+            },
+        .ended = [this] { Q_EMIT changed(); },
+        .rule = {.newestOnly = false, .quiet = true},
+    });
 }
 
 void DisciplineHistoryScreenState::selectDay(const QDate& selected, const QDate& focused) {

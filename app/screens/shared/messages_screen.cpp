@@ -6,6 +6,8 @@
 #include "core/iso_time.h"
 #include "core/utils/date_formatter.h"
 #include "kit/notice_host.h"
+#include "kit/offline_load.h"
+#include "kit/screen_load.h"
 #include "kit/ui_helpers.h"
 #include "core/row_reader.h"
 #include "core/clock.h"
@@ -151,48 +153,44 @@ void MessagesScreenState::showAll(Json rows) {
 }
 
 QCoro::Task<> MessagesScreenState::fetchNotifications() {
-    auto guard = alive();
-    const quint64 request = newRequest();
-
-    OfflineCopyRequest load;
-    load.key = &MessagesScreenState::cacheKey;
-    // Sorted here, so the copy is stored newest first.
-    load.fetch = [](UserSession session) -> QCoro::Task<Json> {
-        auto fetching = ApiClient::instance().fetchNotifications(std::move(session));
-        Json rows = co_await std::move(fetching);
-        co_return sortedNewestFirst(std::move(rows));
-    };
-    load.check = &isListOfObjects;
-    load.anySession = true;  // only a missing session stops; an incomplete one fails and falls back
-
-    auto loading = loadWithOfflineCopy(std::move(load));
-    OfflineLoadResult result = co_await std::move(loading);
-    if (!guard || !isLatest(request)) co_return;
-
-    if (result.error) UiHelpers::showError(noticeView(), QStringLiteral("Erreur: ") + errorText(result.error));
-    switch (result.outcome) {
-    case Outcome::Fresh:
-        showAll(std::move(result.data));
-        m_offline = false;
-        m_lastUpdate = Clock::instance().now();
-        break;
-    case Outcome::Copy:
-        showAll(sortedNewestFirst(std::move(result.data)));
-        m_offline = true;
-        m_lastUpdate = result.lastUpdate;
-        break;
-    case Outcome::NoCopy:
-        m_all.clear();
-        m_shown.clear();
-        m_offline = true;
-        break;
-    case Outcome::NoSession:
-    case Outcome::Failed:
-    case Outcome::Unchanged:
-        break;
-    }
-    setLoading(false);
-    Q_EMIT changed();
+    return runOfflineLoad(this, {
+        .copy = {.key = &MessagesScreenState::cacheKey,
+                 // Sorted here, so the copy is stored newest first.
+                 .fetch = [](UserSession session) -> QCoro::Task<Json> {
+                     auto fetching = ApiClient::instance().fetchNotifications(std::move(session));
+                     Json rows = co_await std::move(fetching);
+                     co_return sortedNewestFirst(std::move(rows));
+                 },
+                 .check = &isListOfObjects,
+                 .anySession = true},  // only a missing session stops; an incomplete one fails and falls back
+        .show =
+            [this](OfflineLoadResult result) {
+                if (result.error) UiHelpers::showError(noticeView(), QStringLiteral("Erreur: ") + errorText(result.error));
+                switch (result.outcome) {
+                case Outcome::Fresh:
+                    showAll(std::move(result.data));
+                    m_offline = false;
+                    m_lastUpdate = Clock::instance().now();
+                    break;
+                case Outcome::Copy:
+                    showAll(sortedNewestFirst(std::move(result.data)));
+                    m_offline = true;
+                    m_lastUpdate = result.lastUpdate;
+                    break;
+                case Outcome::NoCopy:
+                    m_all.clear();
+                    m_shown.clear();
+                    m_offline = true;
+                    break;
+                case Outcome::NoSession:
+                case Outcome::Failed:
+                case Outcome::Unchanged:
+                    break;
+                }
+            },
+        .ended = [this] { Q_EMIT changed(); },
+        .rule = {.quiet = true},
+    });
 }
 
 void MessagesScreenState::selectDay(const QDate& selected, const QDate& focused) {
@@ -492,58 +490,48 @@ void ComposeBottomSheetState::releaseWhenDone() {
     deleteLater();
 }
 
+// The sheet's lists are the sheet's own loads: they go on once its view is gone (the sheet is released when
+// they end). A failure is silent (the 10 s limit included): the list keeps what it held. Whatever the
+// outcome, the step they lead to then opens, while the sheet is open and shown.
+constexpr LoadRule kSheetList{.newestOnly = false, .outlivesView = true};
+
+std::function<void()> ComposeBottomSheetState::stepAfterLoad(int step) {
+    return [this, guard = alive(), step] {
+        if (guard && m_open) setStep(step);
+        end();
+    };
+}
+
 QCoro::Task<> ComposeBottomSheetState::fetchClasses(int nextStep) {
-    QPointer<ComposeBottomSheetState> self(this);
-    auto guard = alive();
     begin();
-    setLoading(true);
-    try {
-        auto reading = SessionService::instance().get();
-        const std::optional<UserSession> session = co_await std::move(reading);
-        if (self && session) {
-            auto fetching = class_lists::schoolClasses(*session);
-            const ClassList classes = co_await std::move(fetching);
-            if (self) {
+    return runLoad<ClassList>(this, {
+        .ask = [](const UserSession& session) { return class_lists::schoolClasses(session); },
+        .show =
+            [this](const ClassList& classes) {
                 std::vector<Json> kept;
                 for (const Json& row : classes.rows)
                     if (textOf(row, "id")) kept.push_back(row);  // a class without an id cannot be chosen
                 m_classes.setRows(std::move(kept));
-            }
-        }
-    } catch (...) {
-        // Silent: the classes keep what they held.
-    }
-    if (!self) co_return;
-    setLoading(false);
-    if (guard && m_open) setStep(nextStep);  // whatever the outcome
-    end();
+            },
+        .ended = stepAfterLoad(nextStep),
+        .rule = kSheetList,
+    });
 }
 
 QCoro::Task<> ComposeBottomSheetState::fetchStudents(QString classId) {
-    QPointer<ComposeBottomSheetState> self(this);
-    auto guard = alive();
     begin();
-    setLoading(true);
-    try {
-        auto reading = SessionService::instance().get();
-        const std::optional<UserSession> session = co_await std::move(reading);
-        if (self && session) {
-            auto fetching = class_lists::classStudents(*session, classId);
-            const std::vector<Json> students = co_await std::move(fetching);
-            if (self) {
+    return runLoad<std::vector<Json>>(this, {
+        .ask = [classId](const UserSession& session) { return class_lists::classStudents(session, classId); },
+        .show =
+            [this](const std::vector<Json>& students) {
                 std::vector<Json> withParent;
                 for (const Json& row : students)
                     if (textOf(row, "parent_id")) withParent.push_back(row);
                 m_students.setRows(std::move(withParent));
-            }
-        }
-    } catch (...) {
-        // Silent (the 10 s limit included): the step opens on what the students hold.
-    }
-    if (!self) co_return;
-    setLoading(false);
-    if (guard && m_open) setStep(5);
-    end();
+            },
+        .ended = stepAfterLoad(5),
+        .rule = kSheetList,
+    });
 }
 
 QCoro::Task<> ComposeBottomSheetState::sendMessage() {

@@ -21,6 +21,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
+#include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 #include <vector>
@@ -215,6 +216,8 @@ private:
     void setStep(int step);
     void begin();
     void end();
+    // After a list's load, whatever its outcome: the step it leads to, then the load's end.
+    std::function<void()> stepAfterLoad(int step);
     void releaseWhenDone();
 
     int m_step = 1;
