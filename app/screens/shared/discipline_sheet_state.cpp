@@ -3,6 +3,7 @@
 #include "core/app_exception.h"
 #include "core/days.h"
 #include "platform/error_text.h"
+#include "kit/screen_load.h"
 #include "kit/ui_helpers.h"
 #include "core/row_reader.h"
 #include "services/api_client.h"
@@ -371,44 +372,55 @@ void DisciplineSheetState::endWork() {
 // --- loading a class ---
 
 QCoro::Task<> DisciplineSheetState::fetchStudents(QString classId, QString className) {
-    auto guard = alive();
     Work work(this);
     const quint64 request = m_loads.next();
     setLoading(true);
     m_selectedClassId = classId;
     m_selectedClassName = className;
     Q_EMIT selectionChanged();
+    // The sheet's own rules: only the newest load's answer is taken, and only while the sheet is open; a
+    // failure, or no session, ends the loading of an open sheet whichever load it was.
+    auto loading = runLoad<ClassRows>(this, {
+        .ask = [this, classId, request](const UserSession& session) -> QCoro::Task<ClassRows> {
+            if (isAttendanceFlow()) return loadAttendance(session, classId);
+            return loadStudents(session, classId, request);
+        },
+        .show = [this](ClassRows loaded) { showClassRows(std::move(loaded)); },
+        .failed =
+            [this](std::exception_ptr failure) {
+                if (failure) reportLoadFailure(failure);
+                if (m_open) setLoading(false);
+            },
+        .rule = {.newestOnly = false, .showsLoading = false, .noSessionFails = true},
+    });
+    co_await std::move(loading);
+}
 
-    auto reading = SessionService::instance().get();
-    const std::optional<UserSession> session = co_await std::move(reading);
-    if (!guard) co_return;
-    if (!session) {
-        if (m_open) setLoading(false);
-        co_return;
-    }
-    if (isAttendanceFlow()) {
-        auto loading = loadAttendance(*session, classId);
-        co_await std::move(loading);
-        co_return;
-    }
-    try {
-        auto asking = class_lists::classStudents(*session, classId);
-        std::vector<Json> students = co_await std::move(asking);
-        if (!guard) co_return;
-        if (!m_open || !m_loads.isLatest(request)) co_return;
-        m_students = std::move(students);
+QCoro::Task<DisciplineSheetState::ClassRows> DisciplineSheetState::loadStudents(UserSession session, QString classId,
+                                                                                quint64 request) {
+    auto asking = class_lists::classStudents(session, classId);
+    std::vector<Json> students = co_await std::move(asking);  // not awaited inside the braces (GCC 12)
+    co_return ClassRows{false, request, std::move(students)};
+}
+
+void DisciplineSheetState::showClassRows(ClassRows loaded) {
+    if (!m_open || !m_loads.isLatest(loaded.request)) return;
+    if (loaded.attendance) {
+        m_selectedAbsentIds.clear();
+        m_attendanceList.setRows(std::move(loaded.rows));
+        m_selectedStudents.clear();
+        m_selectAll = false;
+        Q_EMIT attendanceChanged();
+    } else {
+        m_students = std::move(loaded.rows);
         m_selectedStudents.clear();
         m_selectAll = false;
         m_studentList.setRows(m_students);
         Q_EMIT studentsChanged();
-        Q_EMIT selectionChanged();
-        setLoading(false);
-        setStep(2);
-    } catch (...) {
-        if (!guard) co_return;
-        reportLoadFailure(std::current_exception());
-        if (m_open) setLoading(false);
     }
+    Q_EMIT selectionChanged();
+    setLoading(false);
+    setStep(2);
 }
 
 void DisciplineSheetState::reportLoadFailure(std::exception_ptr failure) {
@@ -443,33 +455,18 @@ std::vector<Json> DisciplineSheetState::readAttendance(const Json& reply) {
     return kept;
 }
 
-QCoro::Task<> DisciplineSheetState::loadAttendance(UserSession session, QString classId) {
+QCoro::Task<DisciplineSheetState::ClassRows> DisciplineSheetState::loadAttendance(UserSession session, QString classId) {
     auto guard = alive();
-    Work work(this);
+    // The attendance takes its number once the session is read.
     const quint64 request = m_loads.next();
-    try {
-        auto context = ApiClient::instance().setContext(session);
-        co_await std::move(context);
-        if (!guard) co_return;
-        auto asking = ApiClient::instance().rpc(QStringLiteral("query_class_attendance"),
-                                                attendanceParams(session, classId, attendanceDay()), session);
-        const Json reply = co_await std::move(asking);
-        if (!guard) co_return;
-        std::vector<Json> kept = readAttendance(reply);
-        if (!m_open || !m_loads.isLatest(request)) co_return;
-        m_selectedAbsentIds.clear();
-        m_attendanceList.setRows(std::move(kept));
-        m_selectedStudents.clear();
-        m_selectAll = false;
-        Q_EMIT attendanceChanged();
-        Q_EMIT selectionChanged();
-        setLoading(false);
-        setStep(2);
-    } catch (...) {
-        if (!guard) co_return;
-        reportLoadFailure(std::current_exception());
-        if (m_open) setLoading(false);
-    }
+    auto context = ApiClient::instance().setContext(session);
+    co_await std::move(context);
+    stopUnless(guard);
+    auto asking = ApiClient::instance().rpc(QStringLiteral("query_class_attendance"),
+                                            attendanceParams(session, classId, attendanceDay()), session);
+    const Json reply = co_await std::move(asking);
+    std::vector<Json> kept = readAttendance(reply);
+    co_return ClassRows{true, request, std::move(kept)};
 }
 
 // --- recording a discipline action ---

@@ -233,7 +233,15 @@ Q_SIGNALS:
 
 private:
     class Work;
-    QCoro::Task<> loadAttendance(UserSession session, QString classId);
+    // A class's rows as loaded: its students, or its attendance of the day, under the number of the load.
+    struct ClassRows {
+        bool attendance = false;
+        quint64 request = 0;
+        std::vector<Json> rows;
+    };
+    QCoro::Task<ClassRows> loadStudents(UserSession session, QString classId, quint64 request);
+    QCoro::Task<ClassRows> loadAttendance(UserSession session, QString classId);
+    void showClassRows(ClassRows loaded);
     QCoro::Task<> showResultDialog(QVariantMap request, bool partialFailure);
     void reportLoadFailure(std::exception_ptr error);
     void setStep(int step);
