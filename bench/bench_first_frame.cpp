@@ -15,6 +15,8 @@
 // --baseline PATH: another build of the app (its benchmark host) in the same turns, its figures printed
 // after ours as "baseline" lines: before/after figures of a change, measured back to back.
 // --shots DIR: one more launch of each program and case, grabbing its measured frame to DIR/<case>-<who>.png.
+// --smaps DIR: one more launch of each program and case, copying its /proc/self/smaps at the measured frame
+// to DIR/<case>-<who>.smaps (which mappings hold the memory).
 // The app runs from its deployment folder (PATH, data/app.so, data/assets/.env); the .env is written here,
 // pointing at the stand-in backend this program serves with the demo school.
 #include "core/json.h"
@@ -38,8 +40,10 @@
 #include <algorithm>
 #include <string>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -68,7 +72,7 @@ qint64 monotonicNs() {
 // One launch; false when the probe line did not come within 60 s. The floor window always reports its
 // first frame; the app its first frame, or the teacher's day.
 bool launch(const QString& program, const QStringList& arguments, bool ours, Case what, Sample& out,
-            QString& why, const QString& shot = {}) {
+            QString& why, const QString& shot = {}, const QString& smaps = {}) {
     QTemporaryDir dataHome;
     if (what != Case::FirstLaunch) {
         // The app's store in the app data folder of this organisation and program name.
@@ -83,6 +87,7 @@ bool launch(const QString& program, const QStringList& arguments, bool ours, Cas
     env.insert(QStringLiteral("TAVRIN_BENCH_QUIT"), QStringLiteral("1"));
     env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome.path());
     if (!shot.isEmpty()) env.insert(QStringLiteral("TAVRIN_BENCH_SHOT"), shot);
+    if (!smaps.isEmpty()) env.insert(QStringLiteral("TAVRIN_BENCH_SMAPS"), smaps);
     QProcess process;
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(QFileInfo(program).absolutePath());
@@ -180,6 +185,7 @@ int main(int argc, char** argv) {
     QString floorProgram = QDir(here).absoluteFilePath(QStringLiteral("floor_window"));
     int runs = 9;
     QString shots;
+    QString smaps;
     QString baseline;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
@@ -187,9 +193,11 @@ int main(int argc, char** argv) {
         else if (args[i] == QLatin1String("--app")) appProgram = args[++i];
         else if (args[i] == QLatin1String("--floor")) floorProgram = args[++i];
         else if (args[i] == QLatin1String("--shots")) shots = QFileInfo(args[++i]).absoluteFilePath();
+        else if (args[i] == QLatin1String("--smaps")) smaps = QFileInfo(args[++i]).absoluteFilePath();
         else if (args[i] == QLatin1String("--baseline")) baseline = QFileInfo(args[++i]).absoluteFilePath();
     }
     if (!shots.isEmpty()) QDir().mkpath(shots);
+    if (!smaps.isEmpty()) QDir().mkpath(smaps);
     // Each program runs from its own folder.
     appProgram = QFileInfo(appProgram).absoluteFilePath();
     floorProgram = QFileInfo(floorProgram).absoluteFilePath();
@@ -260,14 +268,18 @@ int main(int argc, char** argv) {
                 w.pss.push_back(s.pssMb);
             }
         }
-        if (!shots.isEmpty()) {
+        // The extra launches: a screenshot, a memory map, of each program's measured frame.
+        for (const auto& [folder, suffix] : {std::pair{shots, "png"}, std::pair{smaps, "smaps"}}) {
+            if (folder.isEmpty()) continue;
             for (const Who& w : who) {
                 Sample s;
                 QString why;
-                const QString file = QStringLiteral("%1/%2-%3.png").arg(shots, QLatin1String(caseName),
-                                                                       QLatin1String(w.name));
-                if (!launch(w.program, w.arguments, w.ours, what, s, why, file))
-                    std::fprintf(stderr, "no screenshot of %s: %s\n", w.name, qPrintable(why));
+                const QString file = QStringLiteral("%1/%2-%3.%4").arg(folder, QLatin1String(caseName),
+                                                                      QLatin1String(w.name), QLatin1String(suffix));
+                const bool shot = std::strcmp(suffix, "png") == 0;
+                if (!launch(w.program, w.arguments, w.ours, what, s, why, shot ? file : QString(),
+                            shot ? QString() : file))
+                    std::fprintf(stderr, "no %s of %s: %s\n", suffix, w.name, qPrintable(why));
             }
         }
         const Who& ours = who[0];

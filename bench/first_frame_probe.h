@@ -6,7 +6,9 @@
 // "first-frame" or "day" (elapsed_ms counts from the process start time the kernel keeps, in clock ticks;
 // monotonic_ns is CLOCK_MONOTONIC at the frame, for a driver that timed the launch itself). With
 // TAVRIN_BENCH_QUIT=1 the event loop quits right after the line. With TAVRIN_BENCH_SHOT=PATH the window is
-// grabbed to that PNG file right after the line (before quitting), to compare what the frames show.
+// grabbed to that PNG file right after the line (before quitting), to compare what the frames show. With
+// TAVRIN_BENCH_SMAPS=PATH the process's /proc/self/smaps at that frame is copied to PATH, to see which
+// mappings hold the memory.
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
@@ -82,6 +84,13 @@ private:
                     m_event.constData(), qPrintable(m_label), msSinceProcessStart(),
                     static_cast<long long>(mono.tv_sec) * 1000000000LL + mono.tv_nsec, rss, pss);
         std::fflush(stdout);
+        const QString smaps = qEnvironmentVariable("TAVRIN_BENCH_SMAPS");
+        if (!smaps.isEmpty()) {
+            QFile in(QStringLiteral("/proc/self/smaps"));
+            QFile out(smaps);
+            if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                out.write(in.readAll());  // a file of /proc has no size: read to its end
+        }
         const QString shot = qEnvironmentVariable("TAVRIN_BENCH_SHOT");
         const bool quit = qEnvironmentVariableIntValue("TAVRIN_BENCH_QUIT") == 1;
         if (shot.isEmpty() && !quit) return;
