@@ -133,14 +133,7 @@ void gatewayAgainstBarePair(benchmark::State& state) {
         return spent;
     };
     for (auto _ : state) {
-        double o = 0, b = 0;
-        if (blocks++ % 2 == 0) {
-            o = timeOurs();
-            b = timeBare();
-        } else {
-            b = timeBare();
-            o = timeOurs();
-        }
+        const auto [o, b] = bench::inTurns(blocks++, timeOurs, timeBare);
         blockRatios.push_back(o / b);
     }
     state.counters["ratio"] = bench::median(blockRatios);

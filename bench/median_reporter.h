@@ -11,6 +11,8 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
+#include <cstdint>
 #include <vector>
 
 namespace tavrin::bench {
@@ -37,6 +39,18 @@ inline double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const size_t mid = values.size() / 2;
     return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+// One turn of a paired measure: `ours` then `floor` on even turns, `floor` then `ours` on odd ones, so that
+// neither side always runs on what the other left warm. Gives each side's own result (its time).
+template <class Ours, class Floor>
+std::pair<double, double> inTurns(std::int64_t turn, Ours&& ours, Floor&& floor) {
+    if (turn % 2 == 0) {
+        const double o = ours();
+        return {o, floor()};
+    }
+    const double f = floor();
+    return {ours(), f};
 }
 
 class MedianReporter : public benchmark::ConsoleReporter {
