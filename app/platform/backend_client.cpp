@@ -71,7 +71,9 @@ void prepare(QNetworkRequest& request) {
 QCoro::Task<RawReply> exchange(QNetworkAccessManager& network, QNetworkRequest request, QByteArray method,
                                QByteArray body, std::chrono::milliseconds limit) {
     prepare(request);
+    // The manager's own calls for the common verbs: a custom verb takes a longer way through it.
     ReplyPtr reply(method == "GET" && body.isEmpty() ? network.get(request)
+                   : method == "POST"                ? network.post(request, body)
                                                      : network.sendCustomRequest(request, method, body));
     // The body is read as it arrives, up to the size limit; the total time limit of the exchange runs on the
     // app clock. Whichever ends it first, a reply still running is aborted (and so ends at once, leaving
