@@ -124,7 +124,9 @@ std::vector<DisciplineHistoryScreenState::LogRow> DisciplineHistoryScreenState::
         // Read from the row's own UTF-8 text, with no copy and no QDateTime for a time with a zone.
         if (const auto it = row.find("created_at"); it != row.end() && it->is_string())
             entry.day = dayAtUtcOffset(it->get_ref<const std::string&>(), DateFormatter::kinshasaOffset);
-        entry.type = rows::text(row, {"type_action"});
+        // The type kept as the row's own UTF-8 (the four types fit in a string's own storage: no allocation).
+        if (const auto it = row.find("type_action"); it != row.end() && !it->is_null())
+            entry.type = it->is_string() ? it->get_ref<const std::string&>() : rows::asText(*it).toStdString();
         entry.row = std::move(row);
         out.push_back(std::move(entry));
     }
@@ -134,9 +136,10 @@ std::vector<DisciplineHistoryScreenState::LogRow> DisciplineHistoryScreenState::
 std::vector<Json> DisciplineHistoryScreenState::filterRows(const std::vector<LogRow>& rows, QDate day,
                                                            const QString& type) {
     const bool everyType = type == kAll;
+    const std::string wanted = type.toStdString();
     std::vector<Json> out;
     for (const LogRow& entry : rows)
-        if (entry.day && *entry.day == day && (everyType || entry.type == type)) out.push_back(entry.row);
+        if (entry.day && *entry.day == day && (everyType || entry.type == wanted)) out.push_back(entry.row);
     return out;
 }
 

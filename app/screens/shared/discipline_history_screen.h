@@ -52,7 +52,7 @@ public:
     struct LogRow {
         Json row;
         std::optional<QDate> day;  // the Kinshasa day of "created_at"; nothing when missing or unreadable
-        QString type;              // "type_action" as text ("" when missing or null)
+        std::string type;          // "type_action" as UTF-8 text ("" when missing or null)
     };
 
     explicit DisciplineHistoryScreenState(QObject* parent = nullptr);
