@@ -2,18 +2,38 @@
 
 #include <QCoreApplication>
 #include <QNetworkRequest>
-#include <QTimer>
+#include <QEvent>
 
 namespace tavrin {
 
 namespace {
 // What the network thread may hold for a reply before it waits for the reader.
 constexpr qint64 kReadBufferBytes = qint64(1) << 20;
-// A body of unknown length, or longer than this, is also read on a short timer: while pieces keep coming, Qt
-// folds their readyRead signals together and may hold back every one of them.
-constexpr qint64 kPolledBodyBytes = qint64(1) << 20;
-constexpr int kPollMs = 5;
 }  // namespace
+
+// Reads the reply before each call queued to it from the network thread (each piece of the body is one).
+// While pieces keep coming, Qt folds their readyRead signals together and may hold back every one of them, and
+// a flood of them keeps the event loop from ever reaching a timer: so the reader looks at the reply whenever the
+// network thread hands it something. Past the limit it aborts the reply there, outside the reply's own signals,
+// so that what is still queued is dropped, not buffered.
+class ReplyReader::Watch : public QObject {
+public:
+    explicit Watch(ReplyReader* reader) : m_reader(reader) {}
+    void release() { m_reader = nullptr; }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!m_reader || event->type() != QEvent::MetaCall) return false;
+        ReplyReader* const reader = m_reader;
+        reader->readAvailable();
+        if (reader->m_end == End::TooLarge || reader->m_end == End::SinkFailed) {
+            auto* reply = static_cast<QNetworkReply*>(watched);
+            if (reply->isRunning()) reply->abort();
+        }
+        return false;
+    }
+
+private:
+    ReplyReader* m_reader;
+};
 
 std::shared_ptr<ReplyReader> ReplyReader::start(QNetworkReply* reply, qint64 limit, QIODevice* sink) {
     std::shared_ptr<ReplyReader> reader(new ReplyReader(reply, limit, sink));
@@ -26,6 +46,15 @@ ReplyReader::ReplyReader(QNetworkReply* reply, qint64 limit, QIODevice* sink)
 
 ReplyReader::~ReplyReader() {
     for (const QMetaObject::Connection& c : m_connections) QObject::disconnect(c);
+    dropWatch();
+}
+
+void ReplyReader::dropWatch() {
+    if (!m_watch) return;
+    // Possibly from inside the watch's own filter: it lets go of the reader at once and goes later.
+    m_watch->release();
+    if (m_reply) m_reply->removeEventFilter(m_watch.get());
+    m_watch.release()->deleteLater();
 }
 
 void ReplyReader::connectReply() {
@@ -44,6 +73,8 @@ void ReplyReader::connectReply() {
         if (!reply->isFinished()) reply->setReadBufferSize(kReadBufferBytes);
     };
     m_connections.push_back(QObject::connect(m_reply, &QNetworkReply::requestSent, m_reply, holdToTheBuffer));
+    m_watch = std::make_unique<Watch>(this);
+    m_reply->installEventFilter(m_watch.get());
     m_connections.push_back(QObject::connect(m_reply, &QNetworkReply::metaDataChanged, m_reply, [this] { checkLength(); }));
     m_connections.push_back(QObject::connect(m_reply, &QNetworkReply::readyRead, m_reply, [this] { readAvailable(); }));
     m_connections.push_back(QObject::connect(m_reply, &QNetworkReply::finished, m_reply, [this] {
@@ -62,13 +93,6 @@ void ReplyReader::checkLength() {
     if (m_end != End::Running || !m_reply) return;
     bool known = false;
     const qint64 announced = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-    const bool headersIn = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-    if (headersIn && !m_poll && (!known || announced > kPolledBodyBytes) && (!known || announced <= m_limit)) {
-        m_poll = std::make_unique<QTimer>();
-        m_poll->setInterval(kPollMs);
-        QObject::connect(m_poll.get(), &QTimer::timeout, [this] { readAvailable(); });
-        m_poll->start();
-    }
     if (!known) return;
     if (announced > m_limit) {
         finish(End::TooLarge, true);
@@ -107,9 +131,9 @@ void ReplyReader::readAvailable() {
 void ReplyReader::finish(End end, bool queued) {
     if (m_end != End::Running) return;
     m_end = end;
-    if (m_poll) m_poll->stop();
     for (const QMetaObject::Connection& c : m_connections) QObject::disconnect(c);
     m_connections.clear();
+    dropWatch();
     if (end != End::Finished) {
         m_body.clear();
         m_body.squeeze();

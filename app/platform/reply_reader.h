@@ -7,14 +7,15 @@
 // undone a compressed transfer (Qt itself stops a body that inflates far beyond its compressed size).
 //
 // The reader never aborts the reply from inside the reply's own signals: past the limit it lets go of the
-// reply's signals and resumes its waiters from the event loop; the caller then aborts the reply.
+// reply's signals and resumes its waiters from the event loop; the caller then aborts the reply. (When the
+// limit is met between two pieces handed over by the network thread, outside any signal, the reader aborts the
+// reply there itself, so that the pieces still queued are dropped.)
 #include "core/time_limit.h"
 
 #include <QByteArray>
 #include <QIODevice>
 #include <QMetaObject>
 #include <QNetworkReply>
-#include <QTimer>
 #include <coroutine>
 #include <memory>
 #include <qcoro/qcorotask.h>
@@ -64,7 +65,9 @@ private:
     End m_end = End::Running;
     std::vector<std::coroutine_handle<>> m_waiters;
     std::vector<QMetaObject::Connection> m_connections;
-    std::unique_ptr<QTimer> m_poll;
+    class Watch;
+    void dropWatch();
+    std::unique_ptr<Watch> m_watch;
 };
 
 }  // namespace tavrin

@@ -199,15 +199,19 @@ private Q_SLOTS:
     void repliesStopAtTheLimit_data() {
         QTest::addColumn<DevJson>("reply");
         QTest::addColumn<QString>("kind");
-        const DevJson announced{{"repeat", "[1,"}, {"bytes", kMaxReplyBytes + 1}};
-        const DevJson chunked{{"repeat", "[1,"}, {"bytes", kMaxReplyBytes + 1}, {"chunked", true}};
+        // Each answer comes a moment after its request, as from a server across the network: Qt's network thread
+        // takes a POST's read-buffer size only once its request has gone out, and a server on this same machine
+        // answering in that very instant could push a limit's worth more before it holds.
+        constexpr int kAnswerAfterMs = 200;
+        const DevJson announced{{"repeat", "[1,"}, {"bytes", kMaxReplyBytes + 1}, {"delay_ms", kAnswerAfterMs}};
+        const DevJson chunked{{"repeat", "[1,"}, {"bytes", kMaxReplyBytes + 1}, {"chunked", true}, {"delay_ms", kAnswerAfterMs}};
         for (const QString& which : {QStringLiteral("rpc"), QStringLiteral("gateway"), QStringLiteral("sign-in"),
                                      QStringLiteral("file download")}) {
             QTest::addRow("announced one byte past, %s", qPrintable(which)) << announced << which;
             QTest::addRow("chunked one byte past, %s", qPrintable(which)) << chunked << which;
         }
         // Endless, in answer to a request with a body and to one without.
-        const DevJson endless{{"repeat", "[1,"}, {"endless", true}, {"for_ms", 20000}};
+        const DevJson endless{{"repeat", "[1,"}, {"endless", true}, {"for_ms", 20000}, {"delay_ms", kAnswerAfterMs}};
         for (const QString& which : {QStringLiteral("rpc"), QStringLiteral("sign-in"), QStringLiteral("file download")})
             QTest::addRow("endless, %s", qPrintable(which)) << endless << which;
     }
