@@ -25,7 +25,26 @@ namespace {
 const QString kUnknownClassGroup = QStringLiteral("Inconnue");
 const QString kUnknown = QStringLiteral("Inconnu");
 
-QString dmy(QDate d) { return d.toString(QStringLiteral("dd/MM/yyyy")); }
+// "dd/MM/yyyy", written digit by digit for the years of four digits (a report of a thousand rows wrote each
+// date through the locale's formatter, a tenth of its time).
+QString dmy(QDate d) {
+    const int y = d.year();
+    if (!d.isValid() || y < 1000 || y > 9999) return d.toString(QStringLiteral("dd/MM/yyyy"));
+    const char16_t text[] = {char16_t(u'0' + d.day() / 10),   char16_t(u'0' + d.day() % 10),   u'/',
+                             char16_t(u'0' + d.month() / 10), char16_t(u'0' + d.month() % 10), u'/',
+                             char16_t(u'0' + y / 1000),       char16_t(u'0' + y / 100 % 10),
+                             char16_t(u'0' + y / 10 % 10),    char16_t(u'0' + y % 10)};
+    return QString(reinterpret_cast<const QChar*>(text), 10);
+}
+
+// Whether an ISO-8601 text ends with a zone designator ("Z", or an offset after the time).
+bool hasZone(const QString& text) {
+    if (text.endsWith(u'Z') || text.endsWith(u'z')) return true;
+    const qsizetype t = text.indexOf(u'T');
+    if (t < 0) return false;
+    const QStringView time = QStringView(text).mid(t);
+    return time.contains(u'+') || time.contains(u'-');
+}
 
 // The text of a key, or nothing when it is missing or null.
 std::optional<QString> optionalText(const Json& row, const char* key) {
@@ -151,8 +170,11 @@ QString RapportMensuelScreenState::formatDate(const Json* value) {
     if (!value || value->is_null()) return {};
     const QString text = rows::asText(*value);
     // Without a zone designator the day is the one written (read as UTC, it moves nowhere); with one, the
-    // time is converted to UTC.
-    std::optional<QDateTime> read = parseIso8601(text + QLatin1Char('Z'));
+    // time is converted to UTC. (A text with its zone is read as it is first: with a "Z" added it could not be
+    // read at all.)
+    std::optional<QDateTime> read;
+    if (hasZone(text)) read = parseIso8601(text);
+    if (!read) read = parseIso8601(text + QLatin1Char('Z'));
     if (!read) read = parseIso8601(text);
     if (!read) return text;
     return dmy(read->toUTC().date());
@@ -160,18 +182,28 @@ QString RapportMensuelScreenState::formatDate(const Json* value) {
 
 QString RapportMensuelScreenState::formatDateForRPC(QDate day) { return day.toString(QStringLiteral("yyyy-MM-dd")); }
 
-QList<QStringList> RapportMensuelScreenState::buildTable(const std::vector<Json>& rows) {
+namespace {
+// The table of a class's rows (each given by pointer, or as itself).
+const Json& rowOf(const Json& row) { return row; }
+const Json& rowOf(const Json* row) { return *row; }
+
+template <typename Rows>
+QList<QStringList> tableOf(const Rows& rows) {
     QList<QStringList> out;
     out.reserve(qsizetype(rows.size()));
     int position = 0;
-    for (const Json& row : rows) {
+    for (const auto& item : rows) {
+        const Json& row = rowOf(item);
         auto at = row.find("action_at");
-        out.append({QString::number(++position), formatDate(at == row.end() ? nullptr : &*at),
+        out.append({QString::number(++position), RapportMensuelScreenState::formatDate(at == row.end() ? nullptr : &*at),
                     cellText(row, "student_name"), cellText(row, "student_matricule"), cellText(row, "type_action"),
                     cellText(row, "motif"), cellText(row, "commentaire")});
     }
     return out;
 }
+}  // namespace
+
+QList<QStringList> RapportMensuelScreenState::buildTable(const std::vector<Json>& rows) { return tableOf(rows); }
 
 QList<pdf::SummaryLine> RapportMensuelScreenState::buildSummary(const std::vector<Json>& rows) {
     Counts byType, byClass;
@@ -204,7 +236,7 @@ QByteArray RapportMensuelScreenState::generatePDF(const std::vector<Json>& rows,
     } else {
         // Groups by class, in the order of each class's first row.
         QStringList order;
-        QHash<QString, std::vector<Json>> groups;
+        QHash<QString, std::vector<const Json*>> groups;  // the rows themselves stay where they are
         for (const Json& row : rows) {
             const QString name = optionalText(row, "class_nom").value_or(kUnknownClassGroup);
             auto it = groups.find(name);
@@ -212,17 +244,17 @@ QByteArray RapportMensuelScreenState::generatePDF(const std::vector<Json>& rows,
                 order << name;
                 it = groups.insert(name, {});
             }
-            it->push_back(row);
+            it->push_back(&row);
         }
         const QStringList headers{QStringLiteral("#"),           QStringLiteral("Date"),
                                   QStringLiteral("Élève"),       QStringLiteral("Matricule"),
                                   QStringLiteral("Type de sanction"), QStringLiteral("Motif"),
                                   QStringLiteral("Commentaire")};
         for (const QString& name : order) {
-            const std::vector<Json>& group = groups[name];
+            const std::vector<const Json*>& group = groups[name];
             doc.addBand(name + QStringLiteral("  —  ") + QString::number(group.size()) + QStringLiteral(" sanction(s)"));
             doc.addSpace(5);
-            doc.addTable(headers, buildTable(group));
+            doc.addTable(headers, tableOf(group));
             doc.addSpace(20);
         }
     }
