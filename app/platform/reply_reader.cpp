@@ -20,10 +20,13 @@ class ReplyReader::Watch : public QObject {
 public:
     explicit Watch(ReplyReader* reader) : m_reader(reader) {}
     void release() { m_reader = nullptr; }
+    bool filtering() const { return m_filtering; }
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (!m_reader || event->type() != QEvent::MetaCall) return false;
         ReplyReader* const reader = m_reader;
+        m_filtering = true;
         reader->readAvailable();
+        m_filtering = false;
         if (reader->m_end == End::TooLarge || reader->m_end == End::SinkFailed) {
             auto* reply = static_cast<QNetworkReply*>(watched);
             if (reply->isRunning()) reply->abort();
@@ -33,6 +36,7 @@ public:
 
 private:
     ReplyReader* m_reader;
+    bool m_filtering = false;
 };
 
 std::shared_ptr<ReplyReader> ReplyReader::start(QNetworkReply* reply, qint64 limit, QIODevice* sink) {
@@ -51,10 +55,13 @@ ReplyReader::~ReplyReader() {
 
 void ReplyReader::dropWatch() {
     if (!m_watch) return;
-    // Possibly from inside the watch's own filter: it lets go of the reader at once and goes later.
     m_watch->release();
     if (m_reply) m_reply->removeEventFilter(m_watch.get());
-    m_watch.release()->deleteLater();
+    // From inside the watch's own filter it lets go of the reader at once and goes later.
+    if (m_watch->filtering())
+        m_watch.release()->deleteLater();
+    else
+        m_watch.reset();
 }
 
 void ReplyReader::connectReply() {
