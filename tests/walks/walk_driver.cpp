@@ -270,26 +270,39 @@ bool Driver::settle(QQuickItem* item) {
         return false;
     };
     if (!waitFor([&] { return !stacksBusy(); })) fail(QStringLiteral("a page transition never ended"));
-    // No sheet, dialog or menu on its way in or out (while it moves, its modal shade takes every click).
-    const auto popupMoving = [this] {
+    // No sheet, dialog or menu on its way in or out (while it moves, its modal shade takes every click). What
+    // is moving, described, or empty when nothing is (the failure says which).
+    const auto popupMoving = [this]() -> QString {
         for (QObject* o : m_window->findChildren<QObject*>()) {
             if (!o->inherits("QQuickPopup")) continue;
             const bool opened = o->property("opened").toBool();
-            if (o->property("visible").toBool() != opened) return true;  // on its way in
+            const bool visible = o->property("visible").toBool();
+            const auto describe = [&](const char* how) {
+                return QStringLiteral("%1 \"%2\" %3 (visible %4, opened %5)")
+                    .arg(QString::fromUtf8(o->metaObject()->className()), o->objectName(), QString::fromUtf8(how))
+                    .arg(visible)
+                    .arg(opened);
+            };
+            if (visible != opened) return describe("on its way in");
             // On its way out a popup already reads as not visible; its item stays shown until the exit ends.
             auto* content = o->property("contentItem").value<QQuickItem*>();
-            if (!opened && content && content->parentItem() && content->parentItem()->isVisible()) return true;
+            if (!opened && content && content->parentItem() && content->parentItem()->isVisible())
+                return describe("on its way out");
         }
         // Popups of pages the window does not own as objects: their items in the overlay, while they fade or grow.
         for (QQuickItem* top : m_window->contentItem()->childItems()) {
             if (!top->inherits("QQuickOverlay")) continue;
             for (QQuickItem* popup : top->childItems())
                 if (popup->isVisible() && ((popup->opacity() > 0.001 && popup->opacity() < 0.999) || popup->scale() != 1.0))
-                    return true;
+                    return QStringLiteral("%1 \"%2\" in the overlay (opacity %3, scale %4)")
+                        .arg(QString::fromUtf8(popup->metaObject()->className()), popup->objectName())
+                        .arg(popup->opacity())
+                        .arg(popup->scale());
         }
-        return false;
+        return {};
     };
-    if (!waitFor([&] { return !popupMoving(); })) fail(QStringLiteral("a sheet or dialog never finished opening or closing"));
+    if (!waitFor([&] { return popupMoving().isEmpty(); }))
+        fail(QStringLiteral("a sheet or dialog never finished opening or closing: %1").arg(popupMoving()));
     // And none sliding: what stands in the overlay is where it was on the frame before.
     const auto overlayShape = [this] {
         QList<QRectF> shape;
