@@ -172,10 +172,10 @@ QString RapportMensuelScreenState::formatDate(const Json* value) {
     // Without a zone designator the day is the one written (read as UTC, it moves nowhere); with one, the
     // time is converted to UTC. (A text with its zone is read as it is first: with a "Z" added it could not be
     // read at all.)
-    std::optional<QDateTime> read;
-    if (hasZone(text)) read = parseIso8601(text);
-    if (!read) read = parseIso8601(text + QLatin1Char('Z'));
-    if (!read) read = parseIso8601(text);
+    const QString withZ = text + QLatin1Char('Z');
+    const bool zoned = hasZone(text);
+    std::optional<QDateTime> read = parseIso8601(zoned ? text : withZ);
+    if (!read) read = parseIso8601(zoned ? withZ : text);
     if (!read) return text;
     return dmy(read->toUTC().date());
 }
