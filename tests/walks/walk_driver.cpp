@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
@@ -293,11 +294,13 @@ bool Driver::settle(QQuickItem* item) {
         for (QQuickItem* top : m_window->contentItem()->childItems()) {
             if (!top->inherits("QQuickOverlay")) continue;
             for (QQuickItem* popup : top->childItems())
-                if (popup->isVisible() && ((popup->opacity() > 0.001 && popup->opacity() < 0.999) || popup->scale() != 1.0))
+                // Within a thousandth of its end is settled: a grow animation can stop a rounding away from 1.
+                if (popup->isVisible() &&
+                    ((popup->opacity() > 0.001 && popup->opacity() < 0.999) || std::abs(popup->scale() - 1.0) > 0.001))
                     return QStringLiteral("%1 \"%2\" in the overlay (opacity %3, scale %4)")
                         .arg(QString::fromUtf8(popup->metaObject()->className()), popup->objectName())
-                        .arg(popup->opacity())
-                        .arg(popup->scale());
+                        .arg(popup->opacity(), 0, 'g', 10)
+                        .arg(popup->scale(), 0, 'g', 10);
         }
         return {};
     };
