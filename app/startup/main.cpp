@@ -14,12 +14,10 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QLibraryInfo>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickStyle>
 #include <QQuickWindow>
-#include <QTranslator>
 #include <qcoro/qcorosignal.h>
 #include <algorithm>
 #include <cstdio>
@@ -84,6 +82,8 @@ QCoro::Task<> bootSteps(QQmlApplicationEngine& engine, int& exitCode) {
         QCoreApplication::exit(1);
         co_return;
     }
+    // French date and number formats. The engine loads the toolkit's French texts for its own controls
+    // (the "qt" catalogue of the default locale) when it loads the window, so the locale is set first.
     QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
     ConsentGateHostState::instance().start(result.consentAccepted);
     // The first page is chosen before the window exists, so the window's first frame already shows it. (A
@@ -141,12 +141,6 @@ extern "C" TAVRIN_APP_EXPORT int tavrin_app_main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("tavrinapp_ostra"));
     QGuiApplication app(s_argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Material"));
-
-    // French texts for the toolkit's own controls; French date and number formats.
-    QTranslator qtTranslator;
-    if (qtTranslator.load(QLocale(QLocale::French), QStringLiteral("qtbase"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        app.installTranslator(&qtTranslator);
 
     if (QCoreApplication::arguments().contains(QStringLiteral("--self-test"))) {
         return selfTest();  // its sandbox closes the preferences database the pages open

@@ -92,6 +92,9 @@ void Driver::pressOnBus(QQuickItem* item) {
     const QString press = QAccessibleActionInterface::pressAction();
     if (!actions || !actions->actionNames().contains(press))
         fail(QStringLiteral("the bus offers no press for \"%1\"").arg(iface ? iface->text(QAccessible::Name) : guarded->objectName()));
+    // The toolkit's own texts are French: a screen reader reads the press by this name.
+    if (actions->localizedActionName(press) != QLatin1String("Appuyer"))
+        fail(QStringLiteral("the bus names the press \"%1\", not \"Appuyer\"").arg(actions->localizedActionName(press)));
     actions->doAction(press);
 }
 
