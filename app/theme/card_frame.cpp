@@ -3,7 +3,7 @@
 #include <QMutex>
 #include <QQuickWindow>
 #include <QSGImageNode>
-#include <QSGSimpleRectNode>
+#include <QSGRectangleNode>
 #include <QSGTexture>
 #include <QtMath>
 #include <algorithm>
@@ -239,7 +239,7 @@ public:
 
     TextureRef texture;
     std::vector<QSGImageNode*> images;
-    std::vector<QSGSimpleRectNode*> fills;
+    std::vector<QSGRectangleNode*> fills;
     QSizeF size;
 };
 
@@ -348,7 +348,8 @@ QSGNode* CardFrame::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         const int images = box.isEmpty() ? 8 : 1;
         const int fills = box.isEmpty() ? 3 : 0;
         for (int i = 0; i < fills; ++i) {
-            auto* fill = new QSGSimpleRectNode;
+            // The window's own rectangle node, drawn as plain rectangles are (no material of its own).
+            QSGRectangleNode* fill = win->createRectangleNode();
             fill->setColor(look.color);
             node->fills.push_back(fill);
             node->appendChildNode(fill);

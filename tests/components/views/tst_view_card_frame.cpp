@@ -2,15 +2,23 @@
 // with a border over TavShadow's stacked outlines. Both are drawn side by side in one window and compared
 // pixel by pixel, at card sizes and looks the screens use, after a resize and after a change of look, with
 // and without the page's colour given as the frame's backdrop. Frames of one look share their window's
-// texture: many looks in one window, and a scene graph rebuilt under them, still draw each frame right.
+// texture: many looks in one window, and a scene graph rebuilt under them, still draw each frame right. A
+// frame draws with nothing but the materials of a plain rectangle and an image, so that a screen of cards
+// needs no shader program beyond those every screen has.
 #include "support/view_harness.h"
 #include "theme/card_frame.h"
+
+#include <QtQuick/private/qquickitem_p.h>
+#include <QSGGeometryNode>
+#include <QSGMaterial>
+#include <set>
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QQuickStyle>
 #include <QSignalSpy>
+#include <atomic>
 
 using namespace tavrin;
 using namespace tavrin::test;
@@ -114,6 +122,41 @@ Difference compare(const QImage& shot, QSize box) {
             if (most > 8) ++d.pixels;
         }
     return d;
+}
+
+// A large frame (cut into its pieces and fills) beside a plain rectangle and an image.
+const QByteArray kBesidePlainItems = R"(
+import QtQuick
+import Tavrin
+Window {
+    width: 700
+    height: 300
+    visible: true
+    color: "#F1F5F9"
+    TavCardFrame {
+        objectName: "frame"
+        x: 20; y: 20; width: 300; height: 200
+        color: "#FFFFFF"; radius: 16; borderColor: "#E2E6ED"; borderWidth: 1; elevation: 3; shadowColor: "#1A1E3A8A"
+    }
+    Rectangle { objectName: "rectangle"; x: 360; y: 20; width: 100; height: 60; color: "#FFFFFF" }
+    Image {
+        objectName: "image"
+        x: 480; y: 20; width: 64; height: 64
+        source: "qrc:/assets/images/icone_app.png"
+    }
+}
+)";
+
+// The material types of the geometry nodes under a node.
+void collectMaterials(QSGNode* node, std::set<QSGMaterialType*>& types, int& nodes) {
+    if (!node) return;
+    if (node->type() == QSGNode::GeometryNodeType) {
+        auto* geometry = static_cast<QSGGeometryNode*>(node);
+        ++nodes;
+        if (geometry->material()) types.insert(geometry->material()->type());
+        if (geometry->opaqueMaterial()) types.insert(geometry->opaqueMaterial()->type());
+    }
+    for (QSGNode* child = node->firstChild(); child; child = child->nextSibling()) collectMaterials(child, types, nodes);
 }
 
 }  // namespace
@@ -240,6 +283,37 @@ private slots:
             }
             window->update();
         }
+        QVERIFY2(qmlWarnings().isEmpty(), qPrintable(qmlWarnings().join(u'\n')));
+    }
+
+    // Read while the scene graph is synchronised (on its thread, the GUI thread waiting): every material a
+    // frame's nodes use is one a plain rectangle or an image uses too.
+    void drawsWithThePlainItemsMaterials() {
+        ViewHarness harness;
+        QQuickWindow* window = harness.load(kBesidePlainItems);
+        QVERIFY2(window, qPrintable(qmlWarnings().join(u'\n')));
+        QQuickItem* frame = window->findChild<QQuickItem*>(QStringLiteral("frame"));
+        QQuickItem* rectangle = window->findChild<QQuickItem*>(QStringLiteral("rectangle"));
+        QQuickItem* image = window->findChild<QQuickItem*>(QStringLiteral("image"));
+        QVERIFY(frame && rectangle && image);
+        QTRY_COMPARE(image->property("status").toInt(), 1);  // Image.Ready
+        std::set<QSGMaterialType*> frameTypes, plainTypes;
+        int frameNodes = 0, plainNodes = 0;
+        std::atomic<bool> read{false};
+        const auto connection = connect(window, &QQuickWindow::afterSynchronizing, window, [&] {
+            if (read.load()) return;
+            collectMaterials(QQuickItemPrivate::get(frame)->paintNode, frameTypes, frameNodes);
+            collectMaterials(QQuickItemPrivate::get(rectangle)->paintNode, plainTypes, plainNodes);
+            collectMaterials(QQuickItemPrivate::get(image)->paintNode, plainTypes, plainNodes);
+            read.store(true);
+        }, Qt::DirectConnection);
+        window->update();
+        QTRY_VERIFY(read.load());
+        disconnect(connection);
+        QCOMPARE(frameNodes, 8 + 3);  // four corners, four edges, three fills
+        QCOMPARE(plainNodes, 2);
+        for (QSGMaterialType* type : frameTypes)
+            QVERIFY2(plainTypes.count(type) == 1, "a frame's node draws with a material of its own");
         QVERIFY2(qmlWarnings().isEmpty(), qPrintable(qmlWarnings().join(u'\n')));
     }
 
