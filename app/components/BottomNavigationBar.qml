@@ -38,14 +38,15 @@ Rectangle {
                         width: parent.width
                         height: 32
                         Rectangle {
+                            // Sized, not scaled, as the rail's pill.
+                            property real grown: item.selected ? 1 : 0.6
                             anchors.centerIn: parent
-                            width: 56
-                            height: 30
-                            radius: 15
+                            width: 56 * grown
+                            height: 30 * grown
+                            radius: height / 2
                             color: AppTheme.paleBlue
-                            scale: item.selected ? 1 : 0.6
                             opacity: item.selected ? 1 : 0
-                            Behavior on scale { NumberAnimation { duration: AppTheme.highlightDuration } }
+                            Behavior on grown { NumberAnimation { duration: AppTheme.highlightDuration } }
                             Behavior on opacity { NumberAnimation { duration: AppTheme.highlightDuration } }
                         }
                         Icon {

@@ -56,14 +56,16 @@ Rectangle {
                         width: parent.width
                         height: 32
                         Rectangle {
+                            // The pill grows from 60 % of its size about its centre. It is sized, not scaled:
+                            // a scaled round shape is drawn on its own, with a program of its own.
+                            property real grown: destination.selected ? 1 : 0.6
                             anchors.centerIn: parent
-                            width: 56
-                            height: 32
-                            radius: 16
+                            width: 56 * grown
+                            height: 32 * grown
+                            radius: height / 2
                             color: "#33FFFFFF"
-                            scale: destination.selected ? 1 : 0.6
                             opacity: destination.selected ? 1 : 0
-                            Behavior on scale { NumberAnimation { duration: AppTheme.highlightDuration } }
+                            Behavior on grown { NumberAnimation { duration: AppTheme.highlightDuration } }
                             Behavior on opacity { NumberAnimation { duration: AppTheme.highlightDuration } }
                         }
                         Icon {
