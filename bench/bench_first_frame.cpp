@@ -7,9 +7,9 @@
 // first page, and Rss/Pss at that frame. The app runs in its benchmark host, tavrinapp_ostra_bench, which
 // starts the real data/app.so as the launcher does and installs the probes. The three programs take turns
 // so drift on the machine hits all of them.
-// Three cases: a first launch (no stored consent), a returning user (consent stored, no session), and the
-// demo teacher (consent and session stored), whose memory is read at the first frame that shows the
-// "Action" tab (chosen by the benchmark host as the home is shown) with its day loaded (TAVRIN_BENCH_DAY=1):
+// Three cases: a first launch (no stored consent), a returning user (consent stored, no session, never signed
+// in), and the demo teacher (consent and session stored), whose memory is read at the first frame that shows
+// the "Action" tab (chosen by the benchmark host as the home is shown) with its day loaded (TAVRIN_BENCH_DAY=1):
 // the screen the fair floor draws; against the floors' first frames.
 //   bench_first_frame [--runs N] [--app PATH] [--floor PATH] [--baseline PATH] [--shots DIR]
 // --baseline PATH: another build of the app (its benchmark host) in the same turns, its figures printed
@@ -24,6 +24,7 @@
 #include "models/user_session.h"
 #include "platform/preferences_store.h"
 #include "screens/professeur/professeur_action_screen.h"
+#include "services/secure_storage_service.h"
 #include "services/session_service.h"
 
 #include <QCoreApplication>
@@ -79,6 +80,9 @@ bool launch(const QString& program, const QStringList& arguments, bool ours, Cas
         tavrin::SqlitePreferencesStore store(dataHome.path() +
                                              QStringLiteral("/tavrinapp/tavrinapp_ostra/preferences.sqlite"));
         store.set(QStringLiteral("consent_accepted"), true);
+        // A returning user's store as the first launch left it: made with the list of the keyring's keys started
+        // empty (a sign-in wipes that list with the other preferences, so the teacher's store has none).
+        if (what == Case::ConsentStored) tavrin::SecureStorageService::startEmptyIndex(store);
     }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     const bool day = ours && what == Case::TeacherDay;

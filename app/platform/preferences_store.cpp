@@ -366,6 +366,7 @@ void SqlitePreferencesStore::open() {
                                                            : StoreTrouble::Unreachable);
     }
     QString damage;
+    const bool existed = pathTaken(m_filePath);
     const bool folderInPlace = QFileInfo(m_filePath).isDir();
     const bool notADatabase = !folderInPlace && lacksDatabaseHeader(m_filePath);
     if (folderInPlace) damage = QStringLiteral("a folder is in its place");
@@ -375,6 +376,7 @@ void SqlitePreferencesStore::open() {
         return;
     }
     m_open = true;
+    m_madeItsFile = !existed;
 }
 
 sqlite3* SqlitePreferencesStore::handle() {
@@ -711,6 +713,11 @@ PreferencesStore& preferences() {
     auto& s = slot();
     if (!s) s = openAppStore();
     return *s;
+}
+
+bool appPreferencesAreNew() {
+    const auto* store = dynamic_cast<const SqlitePreferencesStore*>(slot().get());
+    return store && store->madeItsFile();
 }
 
 void setPreferencesForTesting(std::shared_ptr<PreferencesStore> store) { slot() = std::move(store); }

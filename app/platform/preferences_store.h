@@ -134,6 +134,8 @@ public:
     int waitingWrites() const { return int(m_waiting.size()); }
     // Where the damaged file was moved when this store opened; empty when nothing was moved.
     const QString& movedAsidePath() const { return m_movedAside; }
+    // This store made its file when it opened: there was none before (a file moved aside does not count).
+    bool madeItsFile() const { return m_madeItsFile; }
 
 private:
     // One change of a write: a value to store, or (nothing) a key to remove.
@@ -174,6 +176,7 @@ private:
     void finalizeStatements();
 
     QString m_movedAside;
+    bool m_madeItsFile = false;
     QString m_filePath;
     QString m_connection;
     sqlite3* m_db = nullptr;  // the open connection's handle
@@ -197,6 +200,8 @@ void reportStoreTrouble(StoreTrouble trouble);
 // opened and written, the reason goes to standard error, the trouble is reported, and the app's store is kept in
 // memory for this run.
 PreferencesStore& preferences();
+// The app's store is a file that was made by this run (nothing of the app's was kept on this device before).
+bool appPreferencesAreNew();
 // Replaces the app's store (nullptr goes back to the SQLite store).
 void setPreferencesForTesting(std::shared_ptr<PreferencesStore> store);
 // Closes the app's store; the program calls it before leaving, while the database layer is still alive.

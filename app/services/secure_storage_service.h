@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/preferences_store.h"
 #include "platform/secure_store.h"
 
 #include <QHash>
@@ -27,7 +28,18 @@ public:
     QCoro::Task<> write(QString key, QString value);
     QCoro::Task<> remove(QString key);
 
-    // nullptr goes back to the platform store.
+    // From now on the service keeps, in the app's preferences, the list of the keys that the platform's store
+    // may hold: every key written and not deleted since the list was started. A key that is not on the list is
+    // read as absent without asking the platform's store (on Linux, asking loads the keyring's libraries and
+    // calls the Secret Service over D-Bus). While the preferences hold no list (it was never started, it was
+    // wiped with the other preferences, or the store was moved aside), every read asks the platform's store.
+    void keepIndex();
+    // Starts the list, empty, in `store`: for a store made by this run, when nothing of the app's was kept
+    // on this device before.
+    static void startEmptyIndex(PreferencesStore& store);
+    static inline const QString indexKey = QStringLiteral("secure_store_keys");
+
+    // nullptr goes back to the platform store; the list is not kept until keepIndex() is called again.
     void setStoreForTesting(std::shared_ptr<SecureStore> store);
 
     static constexpr std::chrono::milliseconds readTimeout{5000};
@@ -37,6 +49,11 @@ public:
 private:
     SecureStorageService() = default;
     std::shared_ptr<SecureStore> store();
+    bool knownAbsent(const QString& key) const;
+    void noteHeld(const QString& key);
+    void noteGone(const QString& key);
+    bool m_indexed = false;
+    QHash<QString, quint64> m_changes;  // writes and deletes begun, per key
     QCoro::Task<> runSharedRead(std::shared_ptr<SecureStore> store, QString key, std::shared_ptr<SharedRead> shared);
     std::shared_ptr<SecureStore> m_store;
     QHash<QString, std::shared_ptr<SharedRead>> m_reads;  // the store read under way of each key

@@ -9,6 +9,7 @@
 #include "platform/push_messaging.h"
 #include "services/api_client.h"
 #include "services/auth_notifier.h"
+#include "services/secure_storage_service.h"
 #include "services/session_service.h"
 
 #include <QDebug>
@@ -106,6 +107,16 @@ QCoro::Task<StartupResult> Startup::run(const QString& envPath) {
     }
     result.started = true;
 
+    // Whether a session or remembered accounts are stored decides the first page. A store made by this run
+    // holds nothing, and the keyring then holds nothing of this data folder's either: the list of the keyring's
+    // keys starts empty, and the first page is chosen without asking the keyring.
+    SecureStorageService::instance().keepIndex();
+    try {
+        PreferencesStore& prefs = preferences();
+        if (prefs.keys().isEmpty() && appPreferencesAreNew()) SecureStorageService::startEmptyIndex(prefs);
+    } catch (const StoreError& e) {
+        std::fprintf(stderr, "tavrinapp_ostra: the list of the keyring's keys could not be started: %s\n", e.what());
+    }
     try {
         const auto consent = preferences().get(QStringLiteral("consent_accepted"));
         result.consentAccepted = consent && std::holds_alternative<bool>(*consent) && std::get<bool>(*consent);

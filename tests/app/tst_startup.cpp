@@ -3,8 +3,10 @@
 #include "platform/preferences_store.h"
 #include "platform/push_messaging.h"
 #include "platform/secure_store.h"
+#include "services/account_storage_service.h"
 #include "services/auth_notifier.h"
 #include "services/secure_storage_service.h"
+#include "services/session_service.h"
 #include "startup/startup.h"
 #include "support/await.h"
 #include "support/in_memory_preferences_store.h"
@@ -199,6 +201,72 @@ private Q_SLOTS:
             if (line.contains("is not https")) lines << QString::fromUtf8(line);
         QCOMPARE(lines.size(), warned ? 1 : 0);
         if (warned) QVERIFY2(lines.front().contains(QUrl(url).toString()), qPrintable(lines.front()));
+    }
+
+    // The keyring is asked for the session and the remembered accounts unless the app's store says it holds
+    // none of them: a store made by this launch (the keyring's entries then belong to no data folder of this
+    // device). A store kept from before, one moved aside as damaged, or one kept in memory asks the keyring.
+    void keyringIsAskedUnlessTheStoreSaysItHoldsNothing_data() {
+        QTest::addColumn<QByteArray>("fileBefore");  // "-": the app's store is kept in memory
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("store made by this launch") << QByteArray() << false;
+        QTest::newRow("store kept from before") << QByteArray("kept") << true;
+        QTest::newRow("damaged store moved aside") << QByteArray("not a database at all") << true;
+        QTest::newRow("store in memory") << QByteArray("-") << true;
+    }
+    void keyringIsAskedUnlessTheStoreSaysItHoldsNothing() {
+        QFETCH(QByteArray, fileBefore);
+        QFETCH(bool, asked);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("preferences.sqlite"));
+        if (fileBefore == "kept") {
+            SqlitePreferencesStore(path).set(QStringLiteral("consent_accepted"), true);
+        } else if (!fileBefore.isEmpty() && fileBefore != "-") {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(fileBefore);
+        }
+        std::shared_ptr<SqlitePreferencesStore> store;
+        if (fileBefore != "-") setPreferencesForTesting(store = std::make_shared<SqlitePreferencesStore>(path));
+        setStoreTroubleHandler([](StoreTrouble) {});
+
+        QVERIFY(test::await(Startup::run(goodEnv())).started);
+        const bool accounts = test::await(AccountStorageService::instance().hasAccounts());
+        setStoreTroubleHandler(nullptr);
+        QCOMPARE(m_secure->readCount > 0, asked);
+        QCOMPARE(AuthNotifier::instance().session().has_value(), asked);
+        QVERIFY(!accounts);
+        if (store) QCOMPARE(store->getStringList(SecureStorageService::indexKey).has_value(), !asked);
+        setPreferencesForTesting(m_prefs);
+    }
+
+    // The launches after the first: a session saved at sign-in is found at the next start, and once it is
+    // deleted at sign-out, the next start asks the keyring for nothing again.
+    void keyringListFollowsTheSessionAcrossLaunches() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("preferences.sqlite"));
+        m_secure->entries.clear();
+        auto launch = [&] {
+            setPreferencesForTesting(std::make_shared<SqlitePreferencesStore>(path));
+            SecureStorageService::instance().setStoreForTesting(m_secure);
+            AuthNotifier::instance().updateSession(std::nullopt);
+            m_secure->readCount = 0;
+            return test::await(Startup::run(goodEnv())).started;
+        };
+        QVERIFY(launch());
+        QCOMPARE(m_secure->readCount, 0);
+        test::await(SessionService::instance().save(UserSession::fromJson(kSession)));
+
+        QVERIFY(launch());
+        QVERIFY(m_secure->readCount > 0);
+        QCOMPARE(AuthNotifier::instance().session()->userId, QStringLiteral("u1"));
+        test::await(SessionService::instance().clear());
+        QVERIFY(!m_secure->entries.contains(QStringLiteral("user_session")));
+
+        QVERIFY(launch());
+        QCOMPARE(m_secure->readCount, 0);
+        QVERIFY(!AuthNotifier::instance().session());
+        setPreferencesForTesting(m_prefs);
     }
 
     void noStoredSessionRegistersNoToken() {

@@ -1,5 +1,6 @@
 #include "services/secure_storage_service.h"
 #include "services/task_wait.h"
+#include "support/in_memory_preferences_store.h"
 #include "support/in_memory_secure_store.h"
 #include "support/test_support.h"
 
@@ -31,6 +32,20 @@ public:
 private:
     qint64 m_freeAtMs = 0;
 };
+
+// A store whose deletes take `removeMs` on the app clock.
+class SlowDeleteStore : public InMemorySecureStore {
+public:
+    qint64 removeMs = 1000;
+    QCoro::Task<> remove(QString key) override {
+        auto pause = Clock::instance().sleep(std::chrono::milliseconds(removeMs));
+        co_await std::move(pause);
+        auto removing = InMemorySecureStore::remove(std::move(key));
+        co_await std::move(removing);
+    }
+};
+
+const QString kK = QStringLiteral("k");
 }  // namespace
 
 
@@ -48,6 +63,84 @@ private Q_SLOTS:
     void cleanup() {
         test::settle();  // sleepers left by a fake clock scope end before the next scope starts
         svc().setStoreForTesting(nullptr);
+        setPreferencesForTesting(nullptr);
+    }
+
+    std::shared_ptr<InMemoryPreferencesStore> keptList() {
+        auto prefs = std::make_shared<InMemoryPreferencesStore>();
+        setPreferencesForTesting(prefs);
+        SecureStorageService::startEmptyIndex(*prefs);
+        svc().keepIndex();
+        return prefs;
+    }
+    static std::optional<QStringList> listIn(PreferencesStore& prefs) {
+        return prefs.getStringList(SecureStorageService::indexKey);
+    }
+
+    // With the list of keys kept, a key not on it is absent without asking the store, whatever the store holds
+    // (an entry left by a data folder that is gone); a write lists its key before the store is written, so a
+    // failed write leaves it listed (the store may hold it); a delete unlists it once the store has deleted it,
+    // and a failed delete leaves it listed.
+    void listedKeysAloneAreAsked() {
+        auto prefs = keptList();
+        m_store->entries.insert(QStringLiteral("orphan"), QStringLiteral("v"));
+        QCOMPARE(test::wait(svc().readChecked(QStringLiteral("orphan"))).status, SecureReadResult::Status::NotFound);
+        test::wait(svc().remove(QStringLiteral("orphan")));
+        QCOMPARE(m_store->readCount, 0);
+        QCOMPARE(m_store->removeCount, 0);
+
+        m_store->failWrites = true;
+        QVERIFY_THROWS_EXCEPTION(SecureStoreError, test::wait(svc().write(kK, QStringLiteral("v"))));
+        QCOMPARE(listIn(*prefs), QStringList{kK});
+        m_store->failWrites = false;
+        test::wait(svc().write(kK, QStringLiteral("v")));
+        QCOMPARE(test::wait(svc().read(kK)), std::optional<QString>(QStringLiteral("v")));
+        QCOMPARE(m_store->readCount, 1);
+
+        m_store->failRemoves = true;
+        QVERIFY_THROWS_EXCEPTION(SecureStoreError, test::wait(svc().remove(kK)));
+        QCOMPARE(listIn(*prefs), QStringList{kK});
+        m_store->failRemoves = false;
+        test::wait(svc().remove(kK));
+        QCOMPARE(listIn(*prefs), QStringList{});
+        QCOMPARE(test::wait(svc().readChecked(kK)).status, SecureReadResult::Status::NotFound);
+        QCOMPARE(m_store->readCount, 1);
+    }
+
+    // Without a list to trust, every read asks the store.
+    void withoutAListEveryReadAsks_data() {
+        QTest::addColumn<QString>("why");
+        QTest::newRow("no list in the preferences") << QStringLiteral("none");
+        QTest::newRow("the list was wiped with the preferences") << QStringLiteral("wiped");
+        QTest::newRow("the list is not kept") << QStringLiteral("not kept");
+    }
+    void withoutAListEveryReadAsks() {
+        QFETCH(QString, why);
+        auto prefs = keptList();
+        if (why == QLatin1String("none") || why == QLatin1String("wiped")) prefs->remove(SecureStorageService::indexKey);
+        if (why == QLatin1String("wiped")) test::wait(svc().write(QStringLiteral("other"), QStringLiteral("v")));
+        if (why == QLatin1String("not kept")) svc().setStoreForTesting(m_store);
+        m_store->entries.insert(kK, QStringLiteral("v"));
+        QCOMPARE(test::wait(svc().read(kK)), std::optional<QString>(QStringLiteral("v")));
+        QCOMPARE(m_store->readCount, 1);
+        QCOMPARE(listIn(*prefs).has_value(), why == QLatin1String("not kept"));
+    }
+
+    // A write begun while a delete of its key is under way keeps the key listed.
+    void writeDuringADeleteKeepsTheKeyListed() {
+        test::FakeClockScope clock(test::utc(2024, 1, 1));
+        auto slow = std::make_shared<SlowDeleteStore>();
+        svc().setStoreForTesting(slow);
+        auto prefs = keptList();
+        test::wait(svc().write(kK, QStringLiteral("old")));
+        auto deleting = svc().remove(kK);
+        test::settle();
+        auto writing = svc().write(kK, QStringLiteral("new"));
+        test::settle();
+        Clock::instance().advance(1000ms);
+        test::settle();
+        QVERIFY(deleting.isReady() && writing.isReady());
+        QCOMPARE(listIn(*prefs), QStringList{kK});
     }
 
     void readsWritesAndDeletes() {
