@@ -716,8 +716,10 @@ PreferencesStore& preferences() {
 }
 
 bool appPreferencesAreNew() {
-    const auto* store = dynamic_cast<const SqlitePreferencesStore*>(slot().get());
-    return store && store->madeItsFile();
+    auto* store = dynamic_cast<SqlitePreferencesStore*>(slot().get());
+    if (!store) return false;
+    store->open();
+    return store->madeItsFile();
 }
 
 void setPreferencesForTesting(std::shared_ptr<PreferencesStore> store) { slot() = std::move(store); }

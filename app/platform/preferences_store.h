@@ -201,6 +201,7 @@ void reportStoreTrouble(StoreTrouble trouble);
 // memory for this run.
 PreferencesStore& preferences();
 // The app's store is a file that was made by this run (nothing of the app's was kept on this device before).
+// Opens the store's file if it is not open yet (throws StoreError as opening does).
 bool appPreferencesAreNew();
 // Replaces the app's store (nullptr goes back to the SQLite store).
 void setPreferencesForTesting(std::shared_ptr<PreferencesStore> store);

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/time_limit.h"
+#include "platform/preferences_store.h"
 
 #include <QObject>
 #include <cstdio>

@@ -1,5 +1,4 @@
 #pragma once
-#include "platform/preferences_store.h"
 #include "platform/secure_store.h"
 
 #include <QHash>
@@ -9,6 +8,8 @@
 #include <qcoro/qcorotask.h>
 
 namespace tavrin {
+
+class PreferencesStore;
 
 // The secure credential store of the app, encrypted for the current user.
 class SecureStorageService {

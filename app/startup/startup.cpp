@@ -113,7 +113,7 @@ QCoro::Task<StartupResult> Startup::run(const QString& envPath) {
     SecureStorageService::instance().keepIndex();
     try {
         PreferencesStore& prefs = preferences();
-        if (prefs.keys().isEmpty() && appPreferencesAreNew()) SecureStorageService::startEmptyIndex(prefs);
+        if (appPreferencesAreNew() && prefs.keys().isEmpty()) SecureStorageService::startEmptyIndex(prefs);
     } catch (const StoreError& e) {
         std::fprintf(stderr, "tavrinapp_ostra: the list of the keyring's keys could not be started: %s\n", e.what());
     }
